@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Prompts.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <map>
+
+class DomainListModel;
+class ListView;
+class QAction;
+class QFileDialog;
+class QMenu;
+class QPushButton;
+class StatusBar;
+
+// The program's one window, built from its static description. Controls and menu entries
+// keep the names of the description; the event procedures are named after them.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    ListView *ListView1() const { return m_listView; }
+    // The button of the Command1 array with this index, or nullptr when the array has none.
+    QPushButton *Command1(int index) const;
+    QPushButton *Command2() const { return m_command2; }
+    StatusBar *s1() const { return m_statusBar; }
+    QFileDialog *CommonDialog1() const { return m_commonDialog1; }
+    QFileDialog *CommonDialog2() const { return m_commonDialog2; }
+    // "menu" or "caozuo".
+    QMenu *menuNamed(QStringView name) const;
+    // A menu entry by its name ("sm", "endd", "cxym", "del", "clear", the separators too).
+    QAction *menuEntry(QStringView name) const;
+
+    DomainListModel *model() const { return m_model; }
+    Prompts &prompts() { return m_prompts; }
+
+    // True once the window has been closed; operations that resume after a network wait
+    // check it before they touch any control.
+    bool isClosing() const { return m_closing; }
+
+    // Event procedures.
+    void Command1_Click(int index);
+    void Command2_Click();
+    void ListView1_MouseDown(Qt::MouseButton button, const QPoint &globalPos);
+    void cxym_Click();
+    void del_Click();
+    void clear_Click();
+    void sm_Click();
+    void endd_Click();
+
+Q_SIGNALS:
+    // Emitted when the window closes, before anything else reacts to it.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+
+    DomainListModel *m_model = nullptr;
+    ListView *m_listView = nullptr;
+    QPushButton *m_command2 = nullptr;
+    std::map<int, QPushButton *> m_command1;
+    StatusBar *m_statusBar = nullptr;
+    QFileDialog *m_commonDialog1 = nullptr;
+    QFileDialog *m_commonDialog2 = nullptr;
+    QHash<QString, QMenu *> m_menus;
+    QHash<QString, QAction *> m_menuEntries;
+    Prompts m_prompts;
+    bool m_closing = false;
+};

@@ -1,0 +1,14 @@
+#include "app/Form1.h"
+#include "platform/ChineseUi.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installChineseTranslations(app);
+
+    Form1 form;
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,21 @@
+# The compile settings every target of the project shares.
+add_library(beian_settings INTERFACE)
+target_compile_features(beian_settings INTERFACE cxx_std_20)
+target_compile_definitions(beian_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_USE_QSTRINGBUILDER
+    QT_NO_KEYWORDS)
+if(MSVC)
+    target_compile_options(beian_settings INTERFACE /W4 /utf-8)
+    if(BEIAN_WERROR)
+        target_compile_options(beian_settings INTERFACE /WX)
+    endif()
+else()
+    target_compile_options(beian_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+        -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+    if(BEIAN_WERROR)
+        target_compile_options(beian_settings INTERFACE -Werror)
+    endif()
+endif()

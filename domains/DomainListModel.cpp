@@ -1,0 +1,102 @@
+#include "domains/DomainListModel.h"
+
+#include "domains/Columns.h"
+
+DomainListModel::DomainListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int DomainListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int DomainListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant DomainListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
+        return {};
+    const auto column = static_cast<Column>(index.column());
+    if (column == Column::bh)
+        return QString::number(index.row() + 1);
+    return m_rows[index.row()].text(column);
+}
+
+QVariant DomainListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return kColumns[section].header.toString();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags DomainListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void DomainListModel::AppendRow(QStringView domain)
+{
+    const int row = count();
+    beginInsertRows({}, row, row);
+    m_rows.emplace_back(domain);
+    endInsertRows();
+}
+
+void DomainListModel::appendRows(const QStringList &domains)
+{
+    if (domains.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows({}, first, first + static_cast<int>(domains.size()) - 1);
+    m_rows.reserve(m_rows.size() + domains.size());
+    for (const QString &domain : domains)
+        m_rows.emplace_back(domain);
+    endInsertRows();
+}
+
+QString DomainListModel::cell(int position, Column column) const
+{
+    if (!isValidPosition(position))
+        return {};
+    if (column == Column::bh)
+        return QString::number(position);
+    return m_rows[position - 1].text(column);
+}
+
+void DomainListModel::setCell(int position, Column column, QStringView text)
+{
+    // The number follows the position and cannot be written.
+    if (!isValidPosition(position) || column == Column::bh)
+        return;
+    m_rows[position - 1].setText(column, text);
+    const QModelIndex changed = index(position - 1, static_cast<int>(column));
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void DomainListModel::removeRowAt(int position)
+{
+    if (!isValidPosition(position))
+        return;
+    const int row = position - 1;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    // Every row after the removed one now shows a number one smaller.
+    if (row < count())
+        Q_EMIT dataChanged(index(row, 0), index(count() - 1, 0), {Qt::DisplayRole});
+}
+
+void DomainListModel::clear()
+{
+    beginResetModel();
+    std::vector<DomainRow>().swap(m_rows);
+    endResetModel();
+}

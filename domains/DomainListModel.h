@@ -1,0 +1,47 @@
+#pragma once
+
+#include "domains/DomainRow.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <vector>
+
+// The one store of domain rows that the list shows. Positions are 1-based, as every list
+// operation counts them; the number column is derived from the position, so removing a row
+// renumbers the rest without touching them.
+class DomainListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DomainListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+
+    // Appends one row: the domain exactly as given, number and result cells empty.
+    void AppendRow(QStringView domain);
+    // Appends many rows with a single insertion, so the view lays itself out once.
+    void appendRows(const QStringList &domains);
+
+    QString cell(int position, Column column) const;
+    void setCell(int position, Column column, QStringView text);
+
+    void removeRowAt(int position);
+    void clear();
+
+    // The row at a 1-based position, for readers that walk the whole list.
+    const DomainRow &row(int position) const { return m_rows[position - 1]; }
+
+private:
+    bool isValidPosition(int position) const { return position >= 1 && position <= count(); }
+
+    std::vector<DomainRow> m_rows;
+};

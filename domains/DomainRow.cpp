@@ -1,0 +1,77 @@
+#include "domains/DomainRow.h"
+
+#include <cstring>
+
+DomainRow::DomainRow(QStringView domain)
+{
+    setText(Column::ym, domain);
+}
+
+DomainRow::DomainRow(const DomainRow &other)
+{
+    *this = other;
+}
+
+DomainRow &DomainRow::operator=(const DomainRow &other)
+{
+    if (this != &other) {
+        const QByteArrayView cells[3] = {other.bytes(0), other.bytes(1), other.bytes(2)};
+        rebuild(cells);
+    }
+    return *this;
+}
+
+int DomainRow::slot(Column column)
+{
+    return static_cast<int>(column) - 1;
+}
+
+QByteArrayView DomainRow::bytes(int slot) const
+{
+    if (!m_block)
+        return {};
+    Header h;
+    std::memcpy(&h, m_block.get(), sizeof(Header));
+    qsizetype offset = sizeof(Header);
+    for (int i = 0; i < slot; ++i)
+        offset += h.length[i];
+    return QByteArrayView(m_block.get() + offset, h.length[slot]);
+}
+
+QString DomainRow::text(Column column) const
+{
+    if (column == Column::bh)
+        return {};
+    return QString::fromUtf8(bytes(slot(column)));
+}
+
+void DomainRow::setText(Column column, QStringView text)
+{
+    if (column == Column::bh)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    QByteArrayView cells[3] = {bytes(0), bytes(1), bytes(2)};
+    cells[slot(column)] = utf8;
+    rebuild(cells);
+}
+
+void DomainRow::rebuild(const QByteArrayView (&cells)[3])
+{
+    const qsizetype total = cells[0].size() + cells[1].size() + cells[2].size();
+    if (total == 0) {
+        m_block.reset();
+        return;
+    }
+    // The new block is filled before the old one is released: the cells may point into it.
+    std::unique_ptr<char[]> block(new char[sizeof(Header) + total]);
+    Header h;
+    char *out = block.get() + sizeof(Header);
+    for (int i = 0; i < 3; ++i) {
+        h.length[i] = static_cast<std::uint32_t>(cells[i].size());
+        if (!cells[i].isEmpty())
+            std::memcpy(out, cells[i].data(), cells[i].size());
+        out += cells[i].size();
+    }
+    std::memcpy(block.get(), &h, sizeof(Header));
+    m_block = std::move(block);
+}

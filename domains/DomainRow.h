@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+
+// Column keys of a domain row, in display order.
+enum class Column { bh = 0, ym = 1, bei = 2, zt = 3 };
+
+inline constexpr int kColumnCount = 4;
+
+// One row of the domain list: the domain, its registration number (or verdict) and the query
+// status. The row number is not stored; it is the row's position in the list.
+//
+// The three cells share one heap block holding their UTF-8 bytes behind three lengths, so a
+// row costs one pointer plus one small allocation: a million rows fit in well under 100 MB.
+class DomainRow
+{
+public:
+    DomainRow() = default;
+    explicit DomainRow(QStringView domain);
+
+    DomainRow(DomainRow &&) noexcept = default;
+    DomainRow &operator=(DomainRow &&) noexcept = default;
+    DomainRow(const DomainRow &other);
+    DomainRow &operator=(const DomainRow &other);
+
+    // The text of a cell; Column::bh has no text of its own and reads as empty.
+    QString text(Column column) const;
+    void setText(Column column, QStringView text);
+
+private:
+    struct Header
+    {
+        std::uint32_t length[3];
+    };
+
+    static int slot(Column column);
+    QByteArrayView bytes(int slot) const;
+    void rebuild(const QByteArrayView (&cells)[3]);
+
+    std::unique_ptr<char[]> m_block;
+};

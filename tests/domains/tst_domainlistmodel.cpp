@@ -1,0 +1,198 @@
+#include "domains/DomainListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDomainListModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void appendNumbersRows();
+    void appendKeepsTextExactlyAndResultCellsEmpty();
+    void duplicatesAndEmptyDomain();
+    void batchIsOneInsertion();
+    void emptyBatchSignalsNothing();
+    void writeCellsOfOneRow();
+    void numberCannotBeWritten();
+    void removeRenumbersTheRest();
+    void removeOutOfRangeChangesNothing();
+    void clearThenAppendStartsAtOne();
+    void rowSurvivesCopyAndLongText();
+};
+
+void TestDomainListModel::appendNumbersRows()
+{
+    DomainListModel model;
+    QAbstractItemModelTester tester(&model);
+    for (int i = 1; i <= 9; ++i)
+        model.AppendRow(u"d%1.com"_s.arg(i));
+    model.AppendRow(u"ten.com");
+    QCOMPARE(model.count(), 10);
+    QCOMPARE(model.cell(1, Column::bh), u"1"_s);
+    QCOMPARE(model.cell(10, Column::bh), u"10"_s);
+    QCOMPARE(model.data(model.index(9, 0)).toString(), u"10"_s);
+    QCOMPARE(model.cell(10, Column::ym), u"ten.com"_s);
+}
+
+void TestDomainListModel::appendKeepsTextExactlyAndResultCellsEmpty()
+{
+    DomainListModel model;
+    model.AppendRow(u" 中文.cn\t----x "_s);
+    QCOMPARE(model.cell(1, Column::ym), u" 中文.cn\t----x "_s);
+    QVERIFY(model.cell(1, Column::bei).isEmpty());
+    QVERIFY(model.cell(1, Column::zt).isEmpty());
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"备案号"_s);
+}
+
+void TestDomainListModel::duplicatesAndEmptyDomain()
+{
+    DomainListModel model;
+    model.AppendRow(u"same.com");
+    model.AppendRow(u"same.com");
+    model.AppendRow(u"");
+    QCOMPARE(model.count(), 3);
+    QCOMPARE(model.cell(1, Column::ym), model.cell(2, Column::ym));
+    QCOMPARE(model.cell(2, Column::bh), u"2"_s);
+    QVERIFY(model.cell(3, Column::ym).isEmpty());
+    QCOMPARE(model.cell(3, Column::bh), u"3"_s);
+}
+
+void TestDomainListModel::batchIsOneInsertion()
+{
+    DomainListModel model;
+    QAbstractItemModelTester tester(&model);
+    model.AppendRow(u"first.com");
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QStringList batch;
+    for (int i = 0; i < 1000; ++i)
+        batch << u"row%1.cn"_s.arg(i);
+    model.appendRows(batch);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 1000);
+    QCOMPARE(model.count(), 1001);
+    QCOMPARE(model.cell(1001, Column::ym), u"row999.cn"_s);
+    QCOMPARE(model.cell(1001, Column::bh), u"1001"_s);
+}
+
+void TestDomainListModel::emptyBatchSignalsNothing()
+{
+    DomainListModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.appendRows({});
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(model.count(), 0);
+}
+
+void TestDomainListModel::writeCellsOfOneRow()
+{
+    DomainListModel model;
+    model.appendRows({u"a.com"_s, u"b.com"_s});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setCell(2, Column::zt, u"查询中");
+    model.setCell(2, Column::bei, u" 京ICP备12345678号-1");
+    model.setCell(2, Column::zt, u"查询完毕");
+    QCOMPARE(model.cell(2, Column::bei), u" 京ICP备12345678号-1"_s);
+    QCOMPARE(model.cell(2, Column::zt), u"查询完毕"_s);
+    QCOMPARE(model.cell(2, Column::ym), u"b.com"_s);
+    QVERIFY(model.cell(1, Column::bei).isEmpty());
+    QCOMPARE(changed.count(), 3);
+    // Exactly the written cell is reported.
+    const auto last = changed.last();
+    QCOMPARE(last.at(0).toModelIndex(), model.index(1, 3));
+    QCOMPARE(last.at(1).toModelIndex(), model.index(1, 3));
+    // Writing an empty text empties the cell and keeps the others.
+    model.setCell(2, Column::bei, u"");
+    QVERIFY(model.cell(2, Column::bei).isEmpty());
+    QCOMPARE(model.cell(2, Column::zt), u"查询完毕"_s);
+}
+
+void TestDomainListModel::numberCannotBeWritten()
+{
+    DomainListModel model;
+    model.AppendRow(u"a.com");
+    model.setCell(1, Column::bh, u"99");
+    QCOMPARE(model.cell(1, Column::bh), u"1"_s);
+    model.setCell(5, Column::bei, u"x");
+    QCOMPARE(model.count(), 1);
+}
+
+void TestDomainListModel::removeRenumbersTheRest()
+{
+    // No QAbstractItemModelTester here: it expects the rows after a removal to show the data
+    // they had before, and their numbers are meant to change.
+    DomainListModel model;
+    model.appendRows({u"r1"_s, u"r2"_s, u"r3"_s, u"r4"_s, u"r5"_s});
+    model.setCell(3, Column::bei, u"B3");
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.removeRowAt(2);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.count(), 4);
+    const QStringList expected = {u"r1"_s, u"r3"_s, u"r4"_s, u"r5"_s};
+    for (int p = 1; p <= 4; ++p) {
+        QCOMPARE(model.cell(p, Column::bh), QString::number(p));
+        QCOMPARE(model.cell(p, Column::ym), expected.at(p - 1));
+    }
+    QCOMPARE(model.cell(2, Column::bei), u"B3"_s);
+    // The views learn that the numbers of the rows after the removed one changed.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(1, 0));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(3, 0));
+
+    model.removeRowAt(4);
+    model.removeRowAt(1);
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(model.cell(1, Column::ym), u"r3"_s);
+    QCOMPARE(model.cell(2, Column::bh), u"2"_s);
+}
+
+void TestDomainListModel::removeOutOfRangeChangesNothing()
+{
+    DomainListModel model;
+    model.AppendRow(u"only");
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.removeRowAt(0);
+    model.removeRowAt(2);
+    QCOMPARE(removed.count(), 0);
+    model.removeRowAt(1);
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(removed.count(), 1);
+}
+
+void TestDomainListModel::clearThenAppendStartsAtOne()
+{
+    DomainListModel model;
+    QAbstractItemModelTester tester(&model);
+    model.appendRows({u"a"_s, u"b"_s, u"c"_s});
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.clear();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.count(), 0);
+    model.AppendRow(u"new.com");
+    QCOMPARE(model.cell(1, Column::bh), u"1"_s);
+    QCOMPARE(model.cell(1, Column::ym), u"new.com"_s);
+}
+
+void TestDomainListModel::rowSurvivesCopyAndLongText()
+{
+    const QString longText(100000, u'域');
+    DomainRow row(longText);
+    row.setText(Column::bei, u"B");
+    DomainRow copy = row;
+    row.setText(Column::ym, u"changed");
+    QCOMPARE(copy.text(Column::ym), longText);
+    QCOMPARE(copy.text(Column::bei), u"B"_s);
+    QCOMPARE(row.text(Column::ym), u"changed"_s);
+    QVERIFY(row.text(Column::bh).isEmpty());
+    // Writing a cell with its own current text keeps it.
+    row.setText(Column::bei, row.text(Column::bei));
+    QCOMPARE(row.text(Column::bei), u"B"_s);
+}
+
+QTEST_GUILESS_MAIN(TestDomainListModel)
+#include "tst_domainlistmodel.moc"

@@ -1,0 +1,52 @@
+#include "LocalHttpServer.h"
+
+#include <QTcpServer>
+
+using namespace Qt::StringLiterals;
+
+LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>())
+{
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    stop();
+}
+
+void LocalHttpServer::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::yield();
+}
+
+void LocalHttpServer::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_server->stop();
+    m_thread.join();
+}
+
+QString LocalHttpServer::host() const
+{
+    return u"127.0.0.1:%1"_s.arg(m_port);
+}
+
+QString LocalHttpServer::url(const QString &path) const
+{
+    return u"http://"_s + host() + path;
+}
+
+int unusedLoopbackPort()
+{
+    // Bind a port, then let it go: nothing listens there until another program takes it.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}

@@ -3,6 +3,7 @@
 #include "app/Form1Description.h"
 #include "domains/Columns.h"
 #include "domains/DomainListModel.h"
+#include "lookup/PageFetcher.h"
 #include "platform/ChineseUi.h"
 #include "platform/ListView.h"
 #include "platform/StatusBar.h"
@@ -38,6 +39,7 @@ Form1::Form1(QWidget *parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(kCaption.toString());
     m_model = new DomainListModel(this);
+    m_fetcher = new PageFetcher(this);
     buildControls();
     buildMenus();
     // The client area below the menu bar has a fixed size, and so has the window around it.
@@ -166,5 +168,6 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     m_closing = true;
     Q_EMIT closing();
+    m_fetcher->abortAll();
     QMainWindow::closeEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 class DomainListModel;
+class PageFetcher;
 class ListView;
 class QAction;
 class QFileDialog;
@@ -39,6 +40,8 @@ public:
 
     DomainListModel *model() const { return m_model; }
     Prompts &prompts() { return m_prompts; }
+    // The window's HTTP client; closing the window ends every fetch that waits.
+    PageFetcher &fetcher() const { return *m_fetcher; }
 
     // True once the window has been closed; operations that resume after a network wait
     // check it before they touch any control.
@@ -66,6 +69,7 @@ private:
     void buildMenus();
 
     DomainListModel *m_model = nullptr;
+    PageFetcher *m_fetcher = nullptr;
     ListView *m_listView = nullptr;
     QPushButton *m_command2 = nullptr;
     std::map<int, QPushButton *> m_command1;

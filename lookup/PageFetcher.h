@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+// The program's one HTTP client. GetBody sends a GET and waits for the answer in a local event
+// loop, so the window keeps painting and handling clicks meanwhile, and the process sleeps
+// until the network has something to say.
+class PageFetcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A fetch that receives nothing for this long ends as failed.
+    static constexpr int kDefaultIdleTimeoutMs = 30000;
+
+    explicit PageFetcher(QObject *parent = nullptr);
+
+    // The body of the answer as text, decoded by the page's character set, whatever the HTTP
+    // status. Empty text means no page was obtained. May be called again from a handler that
+    // runs during the wait.
+    QString GetBody(const QString &url);
+
+    void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
+    int idleTimeout() const { return m_idleTimeoutMs; }
+
+    // Ends every fetch that is waiting now, each with empty text.
+    void abortAll();
+
+    // Turns the bytes of a page into text: the charset of the Content-Type header first, then
+    // a byte-order mark or the HTML meta charset, then UTF-8.
+    static QString decodePage(const QByteArray &body, const QByteArray &contentType);
+
+Q_SIGNALS:
+    void abortRequested();
+
+private:
+    QNetworkAccessManager m_manager;
+    int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+};

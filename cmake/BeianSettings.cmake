@@ -19,3 +19,11 @@ else()
         target_compile_options(beian_settings INTERFACE -Werror)
     endif()
 endif()
+
+# AddressSanitizer and UndefinedBehaviorSanitizer for the whole build; any report is fatal.
+option(BEIAN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(BEIAN_SANITIZE)
+    target_compile_options(beian_settings INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(beian_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-noto-cjk fonts-wqy-microhei
   libcpp-httplib-dev
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 if [[ "${BEIAN_SETUP_EXTRA:-}" != "" ]]; then
   # shellcheck disable=SC2206

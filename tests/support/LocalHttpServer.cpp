@@ -6,6 +6,9 @@ using namespace Qt::StringLiterals;
 
 LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>())
 {
+    // Socket options are fixed when the listening socket is made, so this must come before the
+    // bind; without it small answers wait for delayed acknowledgements.
+    m_server->set_tcp_nodelay(true);
     m_port = m_server->bind_to_any_port("127.0.0.1");
 }
 

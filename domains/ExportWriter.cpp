@@ -32,9 +32,12 @@ bool endsInsideLine(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() == 0)
         return false;
-    // A CR is the last byte of every line end; GB18030 never uses it inside a character.
-    char last = 0;
-    return file.seek(file.size() - 1) && file.getChar(&last) && last != '\r';
+    // GB18030 never uses CR or LF inside a character, so the last two bytes tell.
+    const qint64 tail = qMin<qint64>(file.size(), 2);
+    if (!file.seek(file.size() - tail))
+        return false;
+    const QByteArray last = file.read(tail);
+    return !last.endsWith('\r') && !last.endsWith("\r\n");
 }
 
 QString appendInOnePiece(const QString &path, QByteArrayView bytes)

@@ -11,6 +11,7 @@
 #include "platform/StatusBar.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 using namespace ListTexts;
@@ -22,6 +23,7 @@ void ListCommands::say(const QString &text)
 
 void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)
 {
+    const QString lastChosen = dialog.selectedFiles().value(0);
     dialog.setWindowTitle((saving ? kExportTitle : kImportTitle).toString());
     const QStringList filters = {kTextFiles.toString(), kAllFiles.toString()};
     if (dialog.nameFilters() != filters)
@@ -33,6 +35,9 @@ void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)
     // a name typed without an extension is used as typed.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, saving);
     dialog.setDefaultSuffix(QString());
+    // Changing the filter may clear the name field; the last chosen file is offered again.
+    if (!lastChosen.isEmpty() && !QFileInfo(lastChosen).isDir())
+        dialog.selectFile(lastChosen);
 }
 
 void ListCommands::AddDomain()

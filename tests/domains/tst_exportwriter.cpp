@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
@@ -30,19 +32,6 @@ void fill(DomainListModel &model, const QList<Row> &rows)
         model.AppendRow(row.domain);
         model.setCell(model.count(), Column::bei, row.number);
     }
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 const QByteArray kOneRowBlock("a.com----\r\n\r\n\xb9\xb2:1\xb8\xf6\xd3\xf2\xc3\xfb\r\n");
@@ -103,7 +92,7 @@ void TestExportWriter::blockBytes()
     const QString path = dir.filePath(u"out.txt"_s);
 
     QCOMPARE(appendExport(model, path), QString());
-    QCOMPARE(contents(path), bytes);
+    QCOMPARE(fileContents(path), bytes);
     QCOMPARE(model.count(), rows.size());
 }
 
@@ -136,12 +125,12 @@ void TestExportWriter::appendsAfterExistingContent()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"out.txt"_s);
-    writeFile(path, before);
+    QVERIFY(writeFile(path, before));
     DomainListModel model;
     fill(model, {{u"a.com"_s, {}}});
 
     QCOMPARE(appendExport(model, path), QString());
-    QCOMPARE(contents(path), after);
+    QCOMPARE(fileContents(path), after);
 }
 
 void TestExportWriter::twoExportsToOneFile()
@@ -155,8 +144,9 @@ void TestExportWriter::twoExportsToOneFile()
     fill(model, {{u"b.cn"_s, u"1"_s}});
     QCOMPARE(appendExport(model, path), QString());
 
-    QCOMPARE(contents(path), kOneRowBlock + QByteArray("a.com----\r\nb.cn----1\r\n\r\n"
-                                                       "\xb9\xb2:2\xb8\xf6\xd3\xf2\xc3\xfb\r\n"));
+    QCOMPARE(fileContents(path),
+             kOneRowBlock + QByteArray("a.com----\r\nb.cn----1\r\n\r\n"
+                                       "\xb9\xb2:2\xb8\xf6\xd3\xf2\xc3\xfb\r\n"));
 }
 
 void TestExportWriter::nameWithoutExtension()
@@ -167,7 +157,7 @@ void TestExportWriter::nameWithoutExtension()
     DomainListModel model;
     fill(model, {{u"a.com"_s, {}}});
     QCOMPARE(appendExport(model, path), QString());
-    QCOMPARE(contents(path), kOneRowBlock);
+    QCOMPARE(fileContents(path), kOneRowBlock);
     QVERIFY(!QFile::exists(path + u".txt"_s));
 }
 
@@ -207,7 +197,7 @@ void TestExportWriter::readOnlyFolder()
     const QString folder = dir.filePath(u"locked"_s);
     QVERIFY(QDir(dir.path()).mkdir(u"locked"_s));
     const QString existing = folder + u"/old.txt"_s;
-    writeFile(existing, "x");
+    QVERIFY(writeFile(existing, "x"));
     QVERIFY(QFile::setPermissions(existing, QFileDevice::ReadOwner));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const auto unlock = qScopeGuard([&] {
@@ -230,7 +220,7 @@ void TestExportWriter::readOnlyFolder()
     QCOMPARE(appendExport(model, existing), u"导出失败，无法打开文件“"_s +
                                                 QDir::toNativeSeparators(existing) +
                                                 u"”：没有访问权限.."_s);
-    QCOMPARE(contents(existing), QByteArray("x"));
+    QCOMPARE(fileContents(existing), QByteArray("x"));
 }
 
 void TestExportWriter::fullDevice()
@@ -254,7 +244,7 @@ void TestExportWriter::partialWriteIsCutBack()
     QVERIFY(dir.isValid());
     const QString existing = dir.filePath(u"old.txt"_s);
     const QByteArray before("earlier export\r\n");
-    writeFile(existing, before);
+    QVERIFY(writeFile(existing, before));
     const QString fresh = dir.filePath(u"new.txt"_s);
 
     DomainListModel model;
@@ -274,7 +264,7 @@ void TestExportWriter::partialWriteIsCutBack()
 
     QVERIFY2(errorExisting.startsWith(u"导出失败，写入文件“"_s + existing + u"”时出错："_s),
              qPrintable(errorExisting));
-    QCOMPARE(contents(existing), before);
+    QCOMPARE(fileContents(existing), before);
     QVERIFY2(errorFresh.startsWith(u"导出失败，写入文件“"_s + fresh + u"”时出错："_s),
              qPrintable(errorFresh));
     QVERIFY(!QFile::exists(fresh));

@@ -1,9 +1,10 @@
 #include "domains/ImportReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "TestFiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -79,10 +80,7 @@ void TestImportReader::fileLines()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"domains.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    QVERIFY(writeFile(path, bytes));
 
     const ImportFile read = readImportFile(path);
     QVERIFY(read.ok());

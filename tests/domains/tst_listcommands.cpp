@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -52,19 +54,6 @@ void selectRow(Form1 &form, int position)
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     QCOMPARE(view->selectedPosition(), position);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void checkFileDialog(QFileDialog *dialog, const QString &title, bool saving)
@@ -196,7 +185,7 @@ void TestListCommands::importAppendsAfterExistingRows()
         model.AppendRow(d);
     model.setCell(2, Column::bei, u"京ICP备1号"_s);
     const QString path = m_dir->filePath(u"domains.txt"_s);
-    writeFile(path, "\xd6\xd0\xce\xc4.com\r\nhello\r\n");
+    QVERIFY(writeFile(path, "\xd6\xd0\xce\xc4.com\r\nhello\r\n"));
 
     form.prompts().queueFile(path);
     press(form, 2);
@@ -222,7 +211,7 @@ void TestListCommands::importEmptyFile()
 {
     Form1 &form = *m_form;
     const QString path = m_dir->filePath(u"empty.txt"_s);
-    writeFile(path, {});
+    QVERIFY(writeFile(path, {}));
     form.prompts().queueFile(path);
     press(form, 2);
     QCOMPARE(form.model()->count(), 0);
@@ -285,13 +274,13 @@ void TestListCommands::exportAppendsAndReportsAfterWriting()
     model.setCell(2, Column::bei, u"京ICP备12345678号-1"_s);
     model.setCell(2, Column::zt, u"查询完毕"_s);
     const QString path = m_dir->filePath(u"result"_s);
-    writeFile(path, "old line");
+    QVERIFY(writeFile(path, "old line"));
 
     // What the file holds at the moment the success text appears.
     QByteArray atSuccess;
     connect(form.s1(), &StatusBar::panelTextChanged, this, [&](int index, const QString &text) {
         if (index == 2 && text.startsWith(u"保存成功!路径:"))
-            atSuccess = contents(path);
+            atSuccess = fileContents(path);
     });
     form.prompts().queueFile(path);
     press(form, 3);
@@ -302,8 +291,8 @@ void TestListCommands::exportAppendsAndReportsAfterWriting()
                            "\r\n"
                            "\xb9\xb2:2\xb8\xf6\xd3\xf2\xc3\xfb\r\n");
     QCOMPARE(panel2(form), u"保存成功!路径:"_s + QDir::toNativeSeparators(path));
-    QCOMPARE(contents(path), QByteArray("old line\r\n") + block);
-    QCOMPARE(atSuccess, contents(path));
+    QCOMPARE(fileContents(path), QByteArray("old line\r\n") + block);
+    QCOMPARE(atSuccess, fileContents(path));
     QCOMPARE(form.prompts().asked().back().kind, Prompts::Asked::SaveFile);
     checkFileDialog(form.CommonDialog2(), u" 保存数据"_s, true);
     QCOMPARE(domains(model), (QStringList{u"example.com"_s, u"example.net"_s}));
@@ -311,7 +300,7 @@ void TestListCommands::exportAppendsAndReportsAfterWriting()
 
     form.prompts().queueFile(path);
     press(form, 3);
-    QCOMPARE(contents(path), QByteArray("old line\r\n") + block + block);
+    QCOMPARE(fileContents(path), QByteArray("old line\r\n") + block + block);
 }
 
 void TestListCommands::exportCancelled()

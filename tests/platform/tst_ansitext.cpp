@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 using namespace Qt::StringLiterals;
 
 class TestAnsiText : public QObject
@@ -79,11 +81,8 @@ void TestAnsiText::readWholeFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"list.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
     const QByteArray bytes("a\r\n\xd6\xd0\r\n\0z", 9);
-    file.write(bytes);
-    file.close();
+    QVERIFY(writeFile(path, bytes));
 
     const AnsiText::FileBytes read = AnsiText::readWholeFile(path);
     QVERIFY(read.ok());
@@ -108,9 +107,7 @@ void TestAnsiText::readFailures()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
-    QFile plain(dir.filePath(u"plain.txt"_s));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
+    QVERIFY(writeFile(dir.filePath(u"plain.txt"_s), {}));
 
     const QString path = dir.filePath(name);
     const AnsiText::FileBytes read = AnsiText::readWholeFile(path);
@@ -125,11 +122,8 @@ void TestAnsiText::readWithoutPermission()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"locked.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("example.com");
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    QVERIFY(writeFile(path, "example.com"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     QFile probe(path);
     if (probe.open(QIODevice::ReadOnly))
         QSKIP("this user reads files regardless of their permissions");

@@ -1,0 +1,81 @@
+#include "domains/ExportWriter.h"
+
+#include "domains/DomainListModel.h"
+#include "platform/AnsiText.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QStringView kLineEnd = u"\r\n";
+constexpr QStringView kSeparator = u"----";
+} // namespace
+
+QString exportBlock(const DomainListModel &model)
+{
+    const int rows = model.count();
+    QString block;
+    // Room for typical rows up front, so a million of them grow the block only a few times.
+    block.reserve(qsizetype(rows) * 40 + 32);
+    for (int position = 1; position <= rows; ++position) {
+        const DomainRow &row = model.row(position);
+        block += row.text(Column::ym) % kSeparator % row.text(Column::bei) % kLineEnd;
+    }
+    block += kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd;
+    return block;
+}
+
+bool endsInsideLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() == 0)
+        return false;
+    // GB18030 never uses CR or LF inside a character, so the last two bytes tell.
+    const qint64 tail = qMin<qint64>(file.size(), 2);
+    if (!file.seek(file.size() - tail))
+        return false;
+    const QByteArray last = file.read(tail);
+    return !last.endsWith('\r') && !last.endsWith("\r\n");
+}
+
+QString appendInOnePiece(const QString &path, QByteArrayView bytes)
+{
+    const bool existed = QFileInfo::exists(path);
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered)) {
+        return u"导出失败，无法打开文件“"_s % AnsiText::displayPath(path) % u"”："_s %
+               AnsiText::failureReason(path, file, true) % u".."_s;
+    }
+    const qint64 oldSize = file.isSequential() ? 0 : file.size();
+
+    bool written = file.write(bytes.data(), bytes.size()) == bytes.size();
+    written = written && file.flush();
+    QString reason;
+    if (!written)
+        reason = AnsiText::failureReason(path, file, true);
+    file.close();
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = AnsiText::failureReason(path, file, true);
+    }
+    if (written)
+        return {};
+
+    // Leave no partial block behind: the file goes back to what it was.
+    const bool restored = existed ? file.isSequential() || QFile::resize(path, oldSize)
+                                  : !QFile::exists(path) || QFile::remove(path);
+    if (!restored)
+        reason += u"，文件也未能恢复原样"_s;
+    return u"导出失败，写入文件“"_s % AnsiText::displayPath(path) % u"”时出错："_s % reason %
+           u".."_s;
+}
+
+QString appendExport(const DomainListModel &model, const QString &path)
+{
+    QString block = exportBlock(model);
+    if (endsInsideLine(path))
+        block.prepend(kLineEnd);
+    return appendInOnePiece(path, AnsiText::encode(block));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+class DomainListModel;
+class QFile;
+
+// The block one export adds to a file: per row "domain----number" and a line end, an empty
+// line, then "共:" N "个域名" with a line end of its own, so that a later block starts on a
+// fresh line. Every line end is CR LF.
+QString exportBlock(const DomainListModel &model);
+
+// Whether text appended to the file at path would run into its last line: the file has bytes
+// and does not end in a line end (CR LF or a lone CR, as the import reads them).
+bool endsInsideLine(const QString &path);
+
+// Appends the block for model to the file at path (created when missing), encoded in the ANSI
+// code page, with one write. Returns an empty text on success; otherwise a Chinese sentence
+// naming the file and what failed, and the file is exactly as it was before.
+QString appendExport(const DomainListModel &model, const QString &path);
+
+// The append itself, for any bytes: one write, and on any failure of opening, writing or
+// closing the file is cut back to its old length (or removed again when it is new).
+QString appendInOnePiece(const QString &path, QByteArrayView bytes);

@@ -1,0 +1,124 @@
+#include "domains/ListCommands.h"
+
+#include "app/Form1.h"
+#include "domains/CheckDomain.h"
+#include "domains/DomainListModel.h"
+#include "domains/ExportWriter.h"
+#include "domains/ImportReader.h"
+#include "domains/ListTexts.h"
+#include "platform/AnsiText.h"
+#include "platform/ListView.h"
+#include "platform/StatusBar.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using namespace ListTexts;
+
+void ListCommands::say(const QString &text)
+{
+    m_form.s1()->setPanelText(2, text);
+}
+
+void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)
+{
+    const QString lastChosen = dialog.selectedFiles().value(0);
+    dialog.setWindowTitle((saving ? kExportTitle : kImportTitle).toString());
+    const QStringList filters = {kTextFiles.toString(), kAllFiles.toString()};
+    if (dialog.nameFilters() != filters)
+        dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.constFirst());
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The export appends and never replaces, so there is nothing to ask about an existing file;
+    // a name typed without an extension is used as typed.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, saving);
+    dialog.setDefaultSuffix(QString());
+    // Changing the filter may clear the name field; the last chosen file is offered again.
+    if (!lastChosen.isEmpty() && !QFileInfo(lastChosen).isDir())
+        dialog.selectFile(lastChosen);
+}
+
+void ListCommands::AddDomain()
+{
+    const std::optional<QString> answer =
+        m_form.prompts().inputBox(kAddPrompt.toString(), kAddTitle.toString());
+    if (!answer) {
+        say(kAddCancelled.toString());
+        return;
+    }
+    if (answer->isEmpty()) {
+        say(kAddEmpty.toString());
+        return;
+    }
+    if (!CheckDomain(*answer)) {
+        say(kAddRejected.toString());
+        return;
+    }
+    m_form.model()->AppendRow(*answer);
+    say(kAddDone.toString());
+}
+
+void ListCommands::ImportDomains()
+{
+    QFileDialog &dialog = *m_form.CommonDialog1();
+    configureFileDialog(dialog, false);
+    const std::optional<QString> path = m_form.prompts().openFile(dialog);
+    if (!path)
+        return;
+
+    const ImportFile file = readImportFile(*path);
+    if (!file.ok()) {
+        say(file.error);
+        return;
+    }
+    DomainListModel &model = *m_form.model();
+    model.appendRows(file.lines);
+    say(kImportDoneBefore % QString::number(model.count()) % kImportDoneAfter);
+}
+
+void ListCommands::ExportDomains()
+{
+    const DomainListModel &model = *m_form.model();
+    if (model.count() == 0) {
+        say(kExportNothing.toString());
+        return;
+    }
+    QFileDialog &dialog = *m_form.CommonDialog2();
+    configureFileDialog(dialog, true);
+    const std::optional<QString> path = m_form.prompts().saveFile(dialog);
+    if (!path)
+        return;
+
+    const QString error = appendExport(model, *path);
+    if (!error.isEmpty()) {
+        say(error);
+        return;
+    }
+    say(kExportDone % AnsiText::displayPath(*path));
+}
+
+void ListCommands::deleteSelected()
+{
+    DomainListModel &model = *m_form.model();
+    const int position = m_form.ListView1()->selectedPosition();
+    const QString domain = position > 0 ? model.cell(position, Column::ym) : QString();
+    if (domain.isEmpty()) {
+        say(kDeleteNoSelection.toString());
+        return;
+    }
+    say(domain % kDeleteDone);
+    // The numbers follow the positions, so the rows after it renumber themselves.
+    model.removeRowAt(position);
+}
+
+void ListCommands::clearList()
+{
+    const QMessageBox::StandardButton answer = m_form.prompts().messageBox(
+        kClearQuestion.toString(), kClearTitle.toString(), Prompts::InformationYesNo);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_form.model()->clear();
+    say(kClearDone.toString());
+}

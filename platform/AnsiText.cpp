@@ -1,0 +1,92 @@
+#include "platform/AnsiText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr const char kCodec[] = "GB18030";
+
+// Qt builds without ICU (common on Windows) know no GB18030; there the system's own ANSI code
+// page is what the user's other programs read and write, so it takes its place.
+QStringDecoder makeDecoder()
+{
+    QStringDecoder decoder(kCodec);
+    return decoder.isValid() ? std::move(decoder) : QStringDecoder(QStringConverter::System);
+}
+
+QStringEncoder makeEncoder()
+{
+    QStringEncoder encoder(kCodec);
+    return encoder.isValid() ? std::move(encoder) : QStringEncoder(QStringConverter::System);
+}
+} // namespace
+
+namespace AnsiText {
+
+QString decode(QByteArrayView bytes)
+{
+    QStringDecoder decoder = makeDecoder();
+    QString text = decoder.decode(bytes);
+    // The decoder holds back the bytes of a character that the buffer ends in the middle of.
+    // Feeding it line ends afterwards pushes them out as U+FFFD; the line ends are taken off
+    // again (held-back bytes can never decode to CR).
+    QString tail = decoder.decode(QByteArrayView("\r\r\r\r\r\r\r\r"));
+    while (tail.endsWith(u'\r'))
+        tail.chop(1);
+    text += tail;
+    return text;
+}
+
+QByteArray encode(QStringView text)
+{
+    QStringEncoder encoder = makeEncoder();
+    return encoder.encode(text);
+}
+
+QString displayPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString failureReason(const QString &path, const QFileDevice &file, bool writing)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return u"这是一个文件夹，不是文件"_s;
+    if (!info.exists()) {
+        if (!writing)
+            return u"文件不存在"_s;
+        if (!info.dir().exists())
+            return u"所在的文件夹不存在"_s;
+    }
+    if (file.error() == QFileDevice::OpenError || file.error() == QFileDevice::PermissionsError) {
+        if (info.exists() && !(writing ? info.isWritable() : info.isReadable()))
+            return u"没有访问权限"_s;
+        if (writing && !info.exists() && !QFileInfo(info.absolutePath()).isWritable())
+            return u"没有在所在文件夹中建立文件的权限"_s;
+    }
+    const QString system = file.errorString();
+    return (writing ? u"写入出错"_s : u"读取出错"_s) %
+           (system.isEmpty() ? QString() : u"（"_s % system % u"）"_s);
+}
+
+FileBytes readWholeFile(const QString &path)
+{
+    QFile file(path);
+    FileBytes result;
+    if (file.open(QIODevice::ReadOnly))
+        result.bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        result.bytes.clear();
+        result.error = u"无法读取文件“"_s % displayPath(path) % u"”："_s %
+                       failureReason(path, file, false) % u".."_s;
+    }
+    return result;
+}
+
+} // namespace AnsiText

@@ -19,18 +19,28 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-// An answer with an HTTP error status still carries a page; a failed connection, a time-out,
-// a redirect loop or a broken transfer carries none.
-bool deliveredPage(QNetworkReply::NetworkError error)
+// An answer with an HTTP status carries a page, error statuses included (Qt reports 4xx and 5xx
+// as content, server and protocol errors). A failed connection, a time-out, an abort, a redirect
+// loop or a transfer broken off before the end carries none, even after the status line came.
+bool deliveredPage(const QNetworkReply &reply)
 {
-    if (error == QNetworkReply::NoError)
-        return true;
-    const int code = static_cast<int>(error);
-    const bool contentError =
-        code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError;
-    const bool serverError =
-        code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError;
-    return contentError || serverError;
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    const QNetworkReply::NetworkError error = reply.error();
+    return error == QNetworkReply::NoError ||
+           (error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ProtocolFailure);
+}
+
+// Chinese sites often label GBK pages "gb2312" while using characters only GBK has. As in
+// browsers, every label of that family is read with GB18030, which contains all of GBK.
+QStringDecoder widenedChineseDecoder(QStringDecoder decoder)
+{
+    const char *name = decoder.isValid() ? decoder.name() : nullptr;
+    if (name && (qstricmp(name, "GB2312") == 0 || qstricmp(name, "GB_2312-80") == 0 ||
+                 qstricmp(name, "GBK") == 0)) {
+        return QStringDecoder("GB18030");
+    }
+    return decoder;
 }
 
 QByteArray charsetOf(const QByteArray &contentType)
@@ -76,7 +86,7 @@ QString PageFetcher::GetBody(const QString &url)
 
     QString text;
     // The loop also returns early when the application is quitting; the reply is then unfinished.
-    if (reply->isFinished() && deliveredPage(reply->error())) {
+    if (reply->isFinished() && deliveredPage(*reply)) {
         text = decodePage(reply->readAll(),
                           reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     }
@@ -96,11 +106,11 @@ QString PageFetcher::decodePage(const QByteArray &body, const QByteArray &conten
         return {};
     const QByteArray charset = charsetOf(contentType);
     if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
+        QStringDecoder decoder = widenedChineseDecoder(QStringDecoder(charset.constData()));
         if (decoder.isValid())
             return decoder.decode(body);
     }
-    QStringDecoder decoder = QStringDecoder::decoderForHtml(body);
+    QStringDecoder decoder = widenedChineseDecoder(QStringDecoder::decoderForHtml(body));
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);

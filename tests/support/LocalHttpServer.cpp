@@ -26,8 +26,16 @@ void LocalHttpServer::start()
         std::this_thread::yield();
 }
 
+std::shared_ptr<Gate> LocalHttpServer::addGate()
+{
+    return m_gates.emplace_back(std::make_shared<Gate>());
+}
+
 void LocalHttpServer::stop()
 {
+    // The server waits for its handlers to end, so none may still be held.
+    for (const auto &gate : m_gates)
+        gate->open();
     if (!m_thread.joinable())
         return;
     m_server->stop();
@@ -52,4 +60,26 @@ int unusedLoopbackPort()
     const int port = probe.serverPort();
     probe.close();
     return port;
+}
+
+void Gate::pass()
+{
+    std::unique_lock lock(m_mutex);
+    ++m_arrivals;
+    m_opened.wait(lock, [this] { return m_open; });
+}
+
+void Gate::open()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+int Gate::arrivals() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_arrivals;
 }

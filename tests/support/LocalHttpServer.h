@@ -4,8 +4,30 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+// Holds the handlers that pass it until the test opens it: a slow or silent server whose
+// answer the test releases when it has seen what it wants to see during the wait.
+class Gate
+{
+public:
+    // Called by a handler on a server thread: counts the arrival, then waits until open.
+    void pass();
+    // Lets every waiting and every later handler through.
+    void open();
+    // How many handlers have reached the gate so far; safe from any thread.
+    int arrivals() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    int m_arrivals = 0;
+};
 
 // A real HTTP server on a free loopback port, run on its own thread for one test.
 // Register the routes on server() first, then start().
@@ -19,6 +41,9 @@ public:
     LocalHttpServer &operator=(const LocalHttpServer &) = delete;
 
     httplib::Server &server() { return *m_server; }
+    // A new closed gate for a handler to wait at. The server opens all of its gates before it
+    // stops, so a test never leaves a handler stuck.
+    std::shared_ptr<Gate> addGate();
     void start();
     void stop();
 
@@ -31,6 +56,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
+    std::vector<std::shared_ptr<Gate>> m_gates;
     int m_port = 0;
 };
 

@@ -1,0 +1,370 @@
+#include "LocalHttpServer.h"
+#include "lookup/PageFetcher.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts its paint events, to tell whether the window repainted during a wait.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+std::string bytes(const QByteArray &data)
+{
+    return data.toStdString();
+}
+
+} // namespace
+
+class TestPageFetcher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorStatusKeepsBody_data();
+    void errorStatusKeepsBody();
+    void emptyBodyGivesEmptyText();
+    void decodesByCharset_data();
+    void decodesByCharset();
+    void sendsIfModifiedSinceZero();
+    void followsRedirects();
+    void carriesNoCookies();
+    void windowStaysResponsiveDuringSlowPage();
+    void silentServerEndsAtTimeLimit();
+    void refusedPortGivesEmptyText();
+    void truncatedAnswerGivesEmptyText();
+    void abortAllEndsWaitingFetch();
+    void reentrantCallDuringWait();
+};
+
+void TestPageFetcher::errorStatusKeepsBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("400 bad request") << 400;
+    QTest::newRow("403 forbidden") << 403;
+    QTest::newRow("404 not found") << 404;
+    QTest::newRow("418 unusual client error") << 418;
+    QTest::newRow("500 server error") << 500;
+    QTest::newRow("503 unavailable") << 503;
+    QTest::newRow("599 unusual server error") << 599;
+}
+
+void TestPageFetcher::errorStatusKeepsBody()
+{
+    QFETCH(int, status);
+    LocalHttpServer server;
+    server.server().Get("/page", [status](const httplib::Request &, httplib::Response &res) {
+        res.status = status;
+        res.set_content(bytes(u"<p>出错了 %1</p>"_s.arg(status).toUtf8()),
+                        "text/html; charset=utf-8");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(server.url(u"/page"_s)), u"<p>出错了 %1</p>"_s.arg(status));
+}
+
+void TestPageFetcher::emptyBodyGivesEmptyText()
+{
+    LocalHttpServer server;
+    server.server().Get("/empty", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("", "text/html");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    const QString body = fetcher.GetBody(server.url(u"/empty"_s));
+    QVERIFY(body.isEmpty());
+}
+
+void TestPageFetcher::decodesByCharset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+
+    // "备案号" and "未备案" in GBK (GB18030 has the same bytes for them).
+    const QByteArray gbkNumber = QByteArray::fromHex("b1b8b0b8bac5");
+    const QByteArray gbkNone = QByteArray::fromHex("ceb4b1b8b0b8");
+
+    QTest::newRow("GBK page declared by meta charset")
+        << QByteArray("text/html")
+        << QByteArray("<html><head><meta charset=\"gbk\"></head><body>") + gbkNone +
+               "</body></html>"
+        << u"<html><head><meta charset=\"gbk\"></head><body>未备案</body></html>"_s;
+    QTest::newRow("GBK page declared by http-equiv meta")
+        << QByteArray("text/html")
+        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">") +
+               gbkNumber
+        << u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">备案号"_s;
+    QTest::newRow("UTF-8 page declared by header")
+        << QByteArray("text/html; charset=UTF-8") << u"<p>备案号：京ICP备1号</p>"_s.toUtf8()
+        << u"<p>备案号：京ICP备1号</p>"_s;
+    QTest::newRow("GB18030 page declared by header")
+        << QByteArray("text/html; charset=GB18030") << gbkNumber << u"备案号"_s;
+    QTest::newRow("quoted header charset")
+        << QByteArray("text/html; charset=\"gbk\"") << gbkNumber << u"备案号"_s;
+    QTest::newRow("header charset wins over meta")
+        << QByteArray("text/html; charset=utf-8")
+        << QByteArray("<meta charset=\"gbk\">") + u"未备案"_s.toUtf8()
+        << u"<meta charset=\"gbk\">未备案"_s;
+    // Sites that say gb2312 routinely send characters only GBK has; browsers read such pages
+    // as GBK, and so do we. 朱镕基: 镕 is outside GB2312.
+    QTest::newRow("gb2312 label with a GBK-only character")
+        << QByteArray("text/html; charset=gb2312") << QByteArray::fromHex("d6ece946bbf9")
+        << u"朱镕基"_s;
+    QTest::newRow("gb2312 meta with a GBK-only character")
+        << QByteArray("text/html")
+        << QByteArray("<meta charset=\"gb2312\">") + QByteArray::fromHex("d6ece946bbf9")
+        << u"<meta charset=\"gb2312\">朱镕基"_s;
+    QTest::newRow("nothing declared reads as UTF-8")
+        << QByteArray("text/plain") << u"duda:V1.1|未备案"_s.toUtf8() << u"duda:V1.1|未备案"_s;
+    QTest::newRow("unknown header charset falls back to meta")
+        << QByteArray("text/html; charset=no-such-charset")
+        << QByteArray("<meta charset=\"gbk\">") + gbkNone << u"<meta charset=\"gbk\">未备案"_s;
+}
+
+void TestPageFetcher::decodesByCharset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+
+    LocalHttpServer server;
+    server.server().Get("/page", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(bytes(body), contentType.constData());
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(server.url(u"/page"_s)), text);
+}
+
+void TestPageFetcher::sendsIfModifiedSinceZero()
+{
+    LocalHttpServer server;
+    server.server().Get("/echo", [](const httplib::Request &req, httplib::Response &res) {
+        const std::string header = req.has_header("If-Modified-Since")
+                                       ? "[" + req.get_header_value("If-Modified-Since") + "]"
+                                       : "none";
+        res.set_content(req.method + " " + header, "text/plain");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(server.url(u"/echo"_s)), u"GET [0]"_s);
+}
+
+void TestPageFetcher::followsRedirects()
+{
+    LocalHttpServer server;
+    server.server().Get("/old", [](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect("/middle", 301);
+    });
+    server.server().Get("/middle", [](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect("/new", 302);
+    });
+    server.server().Get("/new", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("moved here", "text/plain");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(server.url(u"/old"_s)), u"moved here"_s);
+}
+
+void TestPageFetcher::carriesNoCookies()
+{
+    LocalHttpServer server;
+    server.server().Get("/set", [](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Set-Cookie", "visit=1; Path=/");
+        res.set_content("set", "text/plain");
+    });
+    server.server().Get("/echo", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content("cookie=[" + req.get_header_value("Cookie") + "]", "text/plain");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(server.url(u"/set"_s)), u"set"_s);
+    QCOMPARE(fetcher.GetBody(server.url(u"/echo"_s)), u"cookie=[]"_s);
+}
+
+void TestPageFetcher::windowStaysResponsiveDuringSlowPage()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    server.server().Get("/slow", [gate](const httplib::Request &, httplib::Response &res) {
+        gate->pass();
+        res.set_content("slow page", "text/plain");
+    });
+    server.start();
+
+    PaintCounter window;
+    window.resize(200, 100);
+    auto *button = new QPushButton(u"点击"_s, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The server holds the page until the button is clicked, and the button is clicked only
+    // after a timer has seen the request arrive and the window has repainted: all of it has to
+    // happen inside the wait, or the fetch could not end.
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, this, [&] {
+        ++clicks;
+        gate->open();
+    });
+    int ticks = 0;
+    int paintsAtArrival = -1;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (gate->arrivals() == 0 || clicks > 0)
+            return;
+        if (paintsAtArrival < 0) {
+            paintsAtArrival = window.paints;
+            window.update();
+        } else if (window.paints > paintsAtArrival) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    timer.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(server.url(u"/slow"_s)), u"slow page"_s);
+    timer.stop();
+    QVERIFY(ticks > 0);
+    QVERIFY(window.paints > paintsAtArrival);
+    QCOMPARE(clicks, 1);
+}
+
+void TestPageFetcher::silentServerEndsAtTimeLimit()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    server.server().Get("/silent", [gate](const httplib::Request &, httplib::Response &res) {
+        gate->pass();
+        res.set_content("too late", "text/plain");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.idleTimeout(), PageFetcher::kDefaultIdleTimeoutMs);
+    fetcher.setIdleTimeout(300);
+    const QString body = fetcher.GetBody(server.url(u"/silent"_s));
+    QVERIFY(body.isEmpty());
+    // The request did reach the server: it was the time limit that ended the fetch.
+    QCOMPARE(gate->arrivals(), 1);
+}
+
+void TestPageFetcher::refusedPortGivesEmptyText()
+{
+    PageFetcher fetcher;
+    const QString body =
+        fetcher.GetBody(u"http://127.0.0.1:%1/version/main.txt"_s.arg(unusedLoopbackPort()));
+    QVERIFY(body.isEmpty());
+}
+
+void TestPageFetcher::truncatedAnswerGivesEmptyText()
+{
+    // The connection drops before the promised body has arrived: no complete page.
+    LocalHttpServer server;
+    server.server().Get("/cut", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(1000, "text/plain", [](size_t, size_t, httplib::DataSink &sink) {
+            sink.write("partial", 7);
+            return false;
+        });
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    const QString body = fetcher.GetBody(server.url(u"/cut"_s));
+    QVERIFY(body.isEmpty());
+}
+
+void TestPageFetcher::abortAllEndsWaitingFetch()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    server.server().Get("/held", [gate](const httplib::Request &, httplib::Response &res) {
+        gate->pass();
+        res.set_content("held page", "text/plain");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (gate->arrivals() > 0) {
+            timer.stop();
+            fetcher.abortAll();
+        }
+    });
+    timer.start();
+    const QString body = fetcher.GetBody(server.url(u"/held"_s));
+    QVERIFY(body.isEmpty());
+    QCOMPARE(gate->arrivals(), 1);
+}
+
+void TestPageFetcher::reentrantCallDuringWait()
+{
+    LocalHttpServer server;
+    const auto outerGate = server.addGate();
+    const auto innerGate = server.addGate();
+    server.server().Get("/outer", [outerGate](const httplib::Request &, httplib::Response &res) {
+        outerGate->pass();
+        res.set_content("外层", "text/plain; charset=utf-8");
+    });
+    server.server().Get("/inner", [innerGate](const httplib::Request &, httplib::Response &res) {
+        innerGate->pass();
+        res.set_content("内层", "text/plain; charset=utf-8");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    QString inner;
+    bool innerReturned = false;
+    bool outerReleased = false;
+    // A handler that runs during the outer wait fetches a page of its own. The outer page is
+    // let through first, while the inner call still waits; then the inner one.
+    QTimer releaser;
+    releaser.setInterval(5);
+    connect(&releaser, &QTimer::timeout, this, [&] {
+        if (outerGate->arrivals() == 0 || innerGate->arrivals() == 0)
+            return;
+        if (!outerReleased) {
+            outerGate->open();
+            outerReleased = true;
+        } else {
+            innerGate->open();
+            releaser.stop();
+        }
+    });
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(outerGate->arrivals() > 0);
+        releaser.start();
+        inner = fetcher.GetBody(server.url(u"/inner"_s));
+        innerReturned = true;
+    });
+
+    const QString outer = fetcher.GetBody(server.url(u"/outer"_s));
+    QVERIFY(innerReturned);
+    QCOMPARE(inner, u"内层"_s);
+    QCOMPARE(outer, u"外层"_s);
+}
+
+QTEST_MAIN(TestPageFetcher)
+#include "tst_pagefetcher.moc"

@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "domains/ListCommands.h"
+#include "update/UpdateCheck.h"
 
 void Form1::Command1_Click(int index)
 {
@@ -14,6 +15,9 @@ void Form1::Command1_Click(int index)
         break;
     case 3:
         ListCommands(*this).ExportDomains();
+        break;
+    case 4:
+        updateCheck().OpenForum();
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include "platform/ChineseUi.h"
 #include "platform/ListView.h"
 #include "platform/StatusBar.h"
+#include "update/UpdateCheck.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -40,6 +41,7 @@ Form1::Form1(QWidget *parent)
     setWindowTitle(kCaption.toString());
     m_model = new DomainListModel(this);
     m_fetcher = new PageFetcher(this);
+    m_updateCheck = std::make_unique<UpdateCheck>(*this);
     buildControls();
     buildMenus();
     // The client area below the menu bar has a fixed size, and so has the window around it.

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <memory>
 
 class DomainListModel;
 class PageFetcher;
@@ -15,6 +16,7 @@ class QFileDialog;
 class QMenu;
 class QPushButton;
 class StatusBar;
+class UpdateCheck;
 
 // The program's one window, built from its static description. Controls and menu entries
 // keep the names of the description; the event procedures are named after them.
@@ -42,10 +44,16 @@ public:
     Prompts &prompts() { return m_prompts; }
     // The window's HTTP client; closing the window ends every fetch that waits.
     PageFetcher &fetcher() const { return *m_fetcher; }
+    // The start-up update check (gx) and the way to the forum (OpenForum).
+    UpdateCheck &updateCheck() const { return *m_updateCheck; }
 
     // True once the window has been closed; operations that resume after a network wait
     // check it before they touch any control.
     bool isClosing() const { return m_closing; }
+
+    // The start-up: dress the window, lock the list's column widths, show the version, show
+    // the window, then run the update check, which may end the program.
+    void Form_Load();
 
     // Event procedures.
     void Command1_Click(int index);
@@ -70,6 +78,7 @@ private:
 
     DomainListModel *m_model = nullptr;
     PageFetcher *m_fetcher = nullptr;
+    std::unique_ptr<UpdateCheck> m_updateCheck;
     ListView *m_listView = nullptr;
     QPushButton *m_command2 = nullptr;
     std::map<int, QPushButton *> m_command1;

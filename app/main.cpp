@@ -9,6 +9,6 @@ int main(int argc, char *argv[])
     installChineseTranslations(app);
 
     Form1 form;
-    form.show();
+    form.Form_Load();
     return app.exec();
 }

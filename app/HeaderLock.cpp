@@ -1,0 +1,11 @@
+#include "app/HeaderLock.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+void InstallHeaderLock(QTreeView &listView)
+{
+    // A fixed section offers no divider to grab: the header neither starts a drag-resize on
+    // it nor fits the column to its contents on a double-click there.
+    listView.header()->setSectionResizeMode(QHeaderView::Fixed);
+}

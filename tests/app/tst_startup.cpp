@@ -1,0 +1,291 @@
+#include "LocalHttpServer.h"
+#include "app/Form1.h"
+#include "app/VersionText.h"
+#include "platform/ListView.h"
+#include "platform/Skin.h"
+#include "platform/StatusBar.h"
+#include "update/UpdateCheck.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the window looked like at the moment it first became visible.
+struct FirstShow
+{
+    bool seen = false;
+    bool iconCleared = false;
+    QString styleSheet;
+    bool columnsFixed = false;
+    bool editingOff = false;
+    QString panel3;
+    int versionRequests = -1;
+};
+
+class ShowWatcher : public QObject
+{
+public:
+    ShowWatcher(Form1 &form, const Gate &gate, FirstShow &seen)
+        : m_form(form), m_gate(gate), m_seen(seen)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || m_seen.seen)
+            return false;
+        m_seen.seen = true;
+        m_seen.iconCleared = m_form.windowIcon().isNull();
+        m_seen.styleSheet = qApp->styleSheet();
+        const QHeaderView *header = m_form.ListView1()->header();
+        m_seen.columnsFixed = header->count() == 4;
+        for (int i = 0; i < header->count(); ++i)
+            m_seen.columnsFixed &= header->sectionResizeMode(i) == QHeaderView::Fixed;
+        m_seen.editingOff = m_form.ListView1()->editTriggers() == QAbstractItemView::NoEditTriggers;
+        m_seen.panel3 = m_form.s1()->panelText(3);
+        m_seen.versionRequests = m_gate.arrivals();
+        return false;
+    }
+
+private:
+    Form1 &m_form;
+    const Gate &m_gate;
+    FirstShow &m_seen;
+};
+
+QString programSkin()
+{
+    return QStringLiteral(BEIAN_PROGRAM_DIR) + u"/skinh.she"_s;
+}
+
+} // namespace
+
+class TestStartUp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void versionText_data();
+    void versionText();
+    void versionTextOfThisBuild();
+    void skinAppliesStyleSheet();
+    void missingOrUnreadableSkinAppliesNothing_data();
+    void missingOrUnreadableSkinAppliesNothing();
+    void shippedSkinKeepsLayout();
+    void formLoadRunsInOrder();
+    void closingDuringUpdateCheckEndsProgram();
+};
+
+void TestStartUp::cleanup()
+{
+    qApp->setStyleSheet(QString());
+    QFile::remove(QCoreApplication::applicationDirPath() + u"/skinh.she"_s);
+}
+
+void TestStartUp::versionText_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.1.0") << 1 << 1 << 0 << u"V1.1.0"_s;
+    QTest::newRow("2.10.3 keeps two digits") << 2 << 10 << 3 << u"V2.10.3"_s;
+    QTest::newRow("no leading zeros") << 0 << 0 << 7 << u"V0.0.7"_s;
+}
+
+void TestStartUp::versionText()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, revision);
+    QFETCH(QString, text);
+    QCOMPARE(::versionText(major, minor, revision), text);
+}
+
+void TestStartUp::versionTextOfThisBuild()
+{
+    // The project version is 1.1.0; the update check compares with "V1.1" on its own.
+    QCOMPARE(GetVersionText(), u"V1.1.0"_s);
+}
+
+void TestStartUp::skinAppliesStyleSheet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"skinh.she"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(u"QPushButton { color: #123456; } /* 皮肤 */"_s.toUtf8());
+    file.close();
+
+    QCOMPARE(SkinH_AttachEx(path, QString()), 0);
+    QCOMPARE(qApp->styleSheet(), u"QPushButton { color: #123456; } /* 皮肤 */"_s);
+}
+
+void TestStartUp::missingOrUnreadableSkinAppliesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << u"skinh.she"_s;
+    QTest::newRow("a directory") << u"folder"_s;
+}
+
+void TestStartUp::missingOrUnreadableSkinAppliesNothing()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    qApp->setStyleSheet(u"QLabel { color: red; }"_s);
+
+    QVERIFY(SkinH_AttachEx(dir.filePath(name), QString()) != 0);
+    QCOMPARE(qApp->styleSheet(), u"QLabel { color: red; }"_s);
+}
+
+void TestStartUp::shippedSkinKeepsLayout()
+{
+    // The skin that ships next to the program parses and leaves every caption room to show.
+    QTest::failOnWarning(QRegularExpression(u"(?i)style ?sheet"_s));
+    QCOMPARE(SkinH_AttachEx(programSkin(), QString()), 0);
+    QVERIFY(!qApp->styleSheet().isEmpty());
+
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.centralWidget()->size(), QSize(851, 597));
+    for (QPushButton *button : {form.Command1(0), form.Command1(2), form.Command1(3),
+                                form.Command1(4), form.Command2()}) {
+        QCOMPARE(button->size(), QSize(81, 41));
+        QVERIFY2(button->sizeHint().width() <= 81 && button->sizeHint().height() <= 41,
+                 qPrintable(button->text()));
+    }
+    QCOMPARE(form.s1()->geometry(), QRect(0, 561, 851, 36));
+    for (int i = 1; i <= 4; ++i) {
+        const QLabel *panel = form.s1()->panel(i);
+        QVERIFY2(panel->sizeHint().height() <= panel->height(), qPrintable(panel->text()));
+    }
+    QCOMPARE(form.ListView1()->geometry(), QRect(8, 8, 833, 481));
+}
+
+void TestStartUp::formLoadRunsInOrder()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    server.server().Get("/version/main.txt",
+                        [gate](const httplib::Request &, httplib::Response &res) {
+                            gate->pass();
+                            res.set_content("duda:V1.1|", "text/plain");
+                        });
+    server.start();
+    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
+
+    // A skin next to the program, as start-up looks for it.
+    QFile skin(QCoreApplication::applicationDirPath() + u"/skinh.she"_s);
+    QVERIFY(skin.open(QIODevice::WriteOnly));
+    skin.write("QPushButton { color: #123456; }");
+    skin.close();
+
+    Form1 form;
+    form.prompts().setScripted(true);
+    form.setWindowIcon(QIcon(QPixmap(16, 16)));
+    QVERIFY(!form.windowIcon().isNull());
+    FirstShow seen;
+    ShowWatcher watcher(form, *gate, seen);
+    form.installEventFilter(&watcher);
+
+    // The check runs with the window on screen: the version file is held until then.
+    bool visibleDuringCheck = false;
+    QTimer releaser;
+    releaser.setInterval(5);
+    connect(&releaser, &QTimer::timeout, this, [&] {
+        if (gate->arrivals() > 0) {
+            visibleDuringCheck = form.isVisible();
+            releaser.stop();
+            gate->open();
+        }
+    });
+    releaser.start();
+    form.Form_Load();
+
+    QVERIFY(seen.seen);
+    QVERIFY(seen.iconCleared);
+    QCOMPARE(seen.styleSheet, u"QPushButton { color: #123456; }"_s);
+    QVERIFY(seen.columnsFixed);
+    QVERIFY(seen.editingOff);
+    QCOMPARE(seen.panel3, u"V1.1.0"_s);
+    QCOMPARE(seen.versionRequests, 0);
+    QVERIFY(visibleDuringCheck);
+
+    // The check ran to its end: this is the current version.
+    QCOMPARE(form.s1()->panelText(2), u"欢迎使用Korvane系列软件"_s);
+    QVERIFY(form.Command2()->isEnabled());
+    QCOMPARE(form.s1()->panelText(3), u"V1.1.0"_s);
+
+    // Centred on the screen.
+    const QPoint centre = form.frameGeometry().center();
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(u"window centre %1,%2, screen centre %3,%4"_s.arg(centre.x())
+                            .arg(centre.y())
+                            .arg(screenCentre.x())
+                            .arg(screenCentre.y())));
+}
+
+void TestStartUp::closingDuringUpdateCheckEndsProgram()
+{
+    // As main does: load the window, then run the main event loop. The user closes the window
+    // while the version file is still on its way.
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    server.server().Get("/version/main.txt",
+                        [gate](const httplib::Request &, httplib::Response &res) {
+                            gate->pass();
+                            res.set_content("duda:V1.2|", "text/plain");
+                        });
+    server.start();
+    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
+
+    Form1 form;
+    form.prompts().setScripted(true);
+    QList<int> exits;
+    form.updateCheck().setExitFunction([&](int code) { exits.append(code); });
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (gate->arrivals() > 0) {
+            closer.stop();
+            form.close();
+        }
+    });
+    closer.start();
+
+    form.Form_Load();
+
+    QVERIFY(form.isClosing());
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.prompts().asked().empty());
+    QVERIFY(exits.isEmpty());
+    QVERIFY(!form.Command2()->isEnabled());
+    QCOMPARE(form.s1()->panelText(2), u"正在检测是否有最新版本.."_s);
+
+    // The main event loop must end by itself: the guard only keeps a failing test from hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(30000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"

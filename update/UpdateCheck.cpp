@@ -1,0 +1,92 @@
+#include "update/UpdateCheck.h"
+
+#include "app/Form1.h"
+#include "lookup/PageFetcher.h"
+#include "platform/Addresses.h"
+#include "platform/StatusBar.h"
+#include "update/VersionFile.h"
+
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kUpdateTitle = u"Korvane系列软件";
+constexpr QStringView kCheckFailed = u"检测更新失败!请您稍后再试,暂时使用原版";
+constexpr QStringView kNoticeBefore = u"发现最新版本![";
+constexpr QStringView kNoticeAfter = u"]\r\n \r\n确定后自动打开官方论坛!";
+constexpr QStringView kWelcome = u"欢迎使用Korvane系列软件";
+constexpr QStringView kCheckFailedStatus = u"检测更新失败，继续使用当前版本..";
+
+constexpr QStringView kForumTitle = u"Korvane软件";
+constexpr QStringView kNoBrowser = u"无法启动浏览器打开官方论坛，请手动访问：\r\n";
+
+constexpr int kMessagePanel = 2;
+
+void endProcessNow(int status)
+{
+    // The newer-version outcome ends the program on the spot, also before the main event loop
+    // runs; nothing is saved, so nothing needs to unwind.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+UpdateCheck::UpdateCheck(Form1 &form) : m_form(form), m_exit(endProcessNow) {}
+
+QString UpdateCheck::versionFileUrl()
+{
+    return u"http://"_s + Addresses::updateHost() + u"/version/main.txt"_s;
+}
+
+void UpdateCheck::gx()
+{
+    const QString body = m_form.fetcher().GetBody(versionFileUrl());
+    if (m_form.isClosing())
+        return;
+
+    const VersionFile::Verdict verdict = VersionFile::judge(body);
+    Prompts &prompts = m_form.prompts();
+    switch (verdict.kind) {
+    case VersionFile::Verdict::Current:
+        unlockWorkingButtons();
+        m_form.s1()->setPanelText(kMessagePanel, kWelcome.toString());
+        return;
+    case VersionFile::Verdict::Failed:
+        // Without the update server the program stays usable with the version at hand.
+        prompts.messageBox(kCheckFailed.toString(), kUpdateTitle.toString(), Prompts::Exclamation);
+        if (m_form.isClosing())
+            return;
+        unlockWorkingButtons();
+        m_form.s1()->setPanelText(kMessagePanel, kCheckFailedStatus.toString());
+        return;
+    case VersionFile::Verdict::Newer:
+        prompts.messageBox(kNoticeBefore + verdict.version + kNoticeAfter, kUpdateTitle.toString(),
+                           Prompts::Information);
+        OpenForum();
+        m_exit(0);
+        return;
+    }
+}
+
+void UpdateCheck::unlockWorkingButtons()
+{
+    for (const int index : {0, 2, 3})
+        m_form.Command1(index)->setEnabled(true);
+    m_form.Command2()->setEnabled(true);
+}
+
+void UpdateCheck::OpenForum()
+{
+    const QString address = Addresses::forumUrl();
+    if (QDesktopServices::openUrl(QUrl(address)))
+        return;
+    m_form.prompts().messageBox(kNoBrowser + address, kForumTitle.toString(), Prompts::Exclamation);
+}

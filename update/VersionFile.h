@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Reading the maker's version file ("/version/main.txt"), whose entry looks like duda:V1.1|
+namespace VersionFile {
+
+// The version this program is, as the version file names it. Compared as text, exactly.
+inline constexpr QStringView kThisVersion = u"V1.1";
+inline constexpr QStringView kKey = u"duda:";
+
+// The text after the first key, up to the next key or the end, cut before the first "|".
+// Empty when the key or the "|" is missing.
+QString versionValue(QStringView body);
+
+struct Verdict
+{
+    enum Kind {
+        Current, // the file names this version
+        Newer,   // the file names any other version, a lower or an empty one included
+        Failed,  // no version file came back: an empty answer, or one without the key
+    };
+    Kind kind;
+    QString version;
+};
+
+Verdict judge(QStringView body);
+
+} // namespace VersionFile

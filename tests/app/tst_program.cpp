@@ -1,10 +1,9 @@
 // The real program, started as a user would start it, against a local update server.
+#include "FakeBrowser.h"
 #include "LocalHttpServer.h"
 #include "VncKeyboard.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -31,15 +30,7 @@ void TestProgram::newerVersionOpensForumAndEnds()
                         });
     server.start();
 
-    // The browser: a script that notes the address it was given.
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const QString opened = bin.filePath(u"opened.txt"_s);
-    QFile script(bin.filePath(u"xdg-open"_s));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + QFile::encodeName(opened) + "\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FakeBrowser browser;
 
     // The program draws on a VNC screen, so that its message box can be answered with a key.
     const int vncPort = unusedLoopbackPort();
@@ -47,7 +38,7 @@ void TestProgram::newerVersionOpensForumAndEnds()
     env.insert(u"QT_QPA_PLATFORM"_s, u"vnc:port=%1"_s.arg(vncPort));
     env.insert(u"BEIAN_UPDATE_HOST"_s, server.host());
     env.insert(u"BEIAN_FORUM_URL"_s, u"http://forum.korvane.test/"_s);
-    env.insert(u"PATH"_s, bin.path());
+    env.insert(u"PATH"_s, browser.path());
     env.remove(u"BROWSER"_s);
     env.remove(u"DEFAULT_BROWSER"_s);
 
@@ -75,10 +66,7 @@ void TestProgram::newerVersionOpensForumAndEnds()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(requests.load(), 1);
-    QTRY_VERIFY(QFile::exists(opened));
-    QFile file(opened);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("http://forum.korvane.test/\n"));
+    QTRY_COMPARE(browser.opened(), u"http://forum.korvane.test/\n"_s);
 }
 
 QTEST_MAIN(TestProgram)

@@ -182,11 +182,7 @@ void TestStartUp::formLoadRunsInOrder()
 {
     LocalHttpServer server;
     const auto gate = server.addGate();
-    server.server().Get("/version/main.txt",
-                        [gate](const httplib::Request &, httplib::Response &res) {
-                            gate->pass();
-                            res.set_content("duda:V1.1|", "text/plain");
-                        });
+    serveText(server, "/version/main.txt", "duda:V1.1|", gate);
     server.start();
     qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
 
@@ -206,16 +202,10 @@ void TestStartUp::formLoadRunsInOrder()
 
     // The check runs with the window on screen: the version file is held until then.
     bool visibleDuringCheck = false;
-    QTimer releaser;
-    releaser.setInterval(5);
-    connect(&releaser, &QTimer::timeout, this, [&] {
-        if (gate->arrivals() > 0) {
-            visibleDuringCheck = form.isVisible();
-            releaser.stop();
-            gate->open();
-        }
+    whenArrived(gate, this, [&] {
+        visibleDuringCheck = form.isVisible();
+        gate->open();
     });
-    releaser.start();
     form.Form_Load();
 
     QVERIFY(seen.seen);
@@ -248,11 +238,7 @@ void TestStartUp::closingDuringUpdateCheckEndsProgram()
     // while the version file is still on its way.
     LocalHttpServer server;
     const auto gate = server.addGate();
-    server.server().Get("/version/main.txt",
-                        [gate](const httplib::Request &, httplib::Response &res) {
-                            gate->pass();
-                            res.set_content("duda:V1.2|", "text/plain");
-                        });
+    serveText(server, "/version/main.txt", "duda:V1.2|", gate);
     server.start();
     qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
 
@@ -260,15 +246,7 @@ void TestStartUp::closingDuringUpdateCheckEndsProgram()
     form.prompts().setScripted(true);
     QList<int> exits;
     form.updateCheck().setExitFunction([&](int code) { exits.append(code); });
-    QTimer closer;
-    closer.setInterval(5);
-    connect(&closer, &QTimer::timeout, this, [&] {
-        if (gate->arrivals() > 0) {
-            closer.stop();
-            form.close();
-        }
-    });
-    closer.start();
+    whenArrived(gate, this, [&] { form.close(); });
 
     form.Form_Load();
 
@@ -276,7 +254,8 @@ void TestStartUp::closingDuringUpdateCheckEndsProgram()
     QVERIFY(!form.isVisible());
     QVERIFY(form.prompts().asked().empty());
     QVERIFY(exits.isEmpty());
-    QVERIFY(!form.Command2()->isEnabled());
+    for (QWidget *button : {form.Command1(0), form.Command1(2), form.Command1(3), form.Command2()})
+        QVERIFY(!button->isEnabled());
     QCOMPARE(form.s1()->panelText(2), u"正在检测是否有最新版本.."_s);
 
     // The main event loop must end by itself: the guard only keeps a failing test from hanging.

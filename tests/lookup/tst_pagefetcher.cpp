@@ -205,10 +205,7 @@ void TestPageFetcher::windowStaysResponsiveDuringSlowPage()
 {
     LocalHttpServer server;
     const auto gate = server.addGate();
-    server.server().Get("/slow", [gate](const httplib::Request &, httplib::Response &res) {
-        gate->pass();
-        res.set_content("slow page", "text/plain");
-    });
+    serveText(server, "/slow", "slow page", gate);
     server.start();
 
     PaintCounter window;
@@ -254,10 +251,7 @@ void TestPageFetcher::silentServerEndsAtTimeLimit()
 {
     LocalHttpServer server;
     const auto gate = server.addGate();
-    server.server().Get("/silent", [gate](const httplib::Request &, httplib::Response &res) {
-        gate->pass();
-        res.set_content("too late", "text/plain");
-    });
+    serveText(server, "/silent", "too late", gate);
     server.start();
 
     PageFetcher fetcher;
@@ -298,22 +292,11 @@ void TestPageFetcher::abortAllEndsWaitingFetch()
 {
     LocalHttpServer server;
     const auto gate = server.addGate();
-    server.server().Get("/held", [gate](const httplib::Request &, httplib::Response &res) {
-        gate->pass();
-        res.set_content("held page", "text/plain");
-    });
+    serveText(server, "/held", "held page", gate);
     server.start();
 
     PageFetcher fetcher;
-    QTimer timer;
-    timer.setInterval(5);
-    connect(&timer, &QTimer::timeout, this, [&] {
-        if (gate->arrivals() > 0) {
-            timer.stop();
-            fetcher.abortAll();
-        }
-    });
-    timer.start();
+    whenArrived(gate, this, [&] { fetcher.abortAll(); });
     const QString body = fetcher.GetBody(server.url(u"/held"_s));
     QVERIFY(body.isEmpty());
     QCOMPARE(gate->arrivals(), 1);
@@ -324,14 +307,8 @@ void TestPageFetcher::reentrantCallDuringWait()
     LocalHttpServer server;
     const auto outerGate = server.addGate();
     const auto innerGate = server.addGate();
-    server.server().Get("/outer", [outerGate](const httplib::Request &, httplib::Response &res) {
-        outerGate->pass();
-        res.set_content("外层", "text/plain; charset=utf-8");
-    });
-    server.server().Get("/inner", [innerGate](const httplib::Request &, httplib::Response &res) {
-        innerGate->pass();
-        res.set_content("内层", "text/plain; charset=utf-8");
-    });
+    serveText(server, "/outer", "外层", outerGate, "text/plain; charset=utf-8");
+    serveText(server, "/inner", "内层", innerGate, "text/plain; charset=utf-8");
     server.start();
 
     PageFetcher fetcher;

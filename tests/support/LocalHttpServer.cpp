@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -82,4 +83,31 @@ int Gate::arrivals() const
 {
     const std::lock_guard lock(m_mutex);
     return m_arrivals;
+}
+
+void serveText(LocalHttpServer &server, const char *path, const std::string &text,
+               std::shared_ptr<Gate> gate, const char *contentType)
+{
+    server.server().Get(
+        path, [text, gate, contentType](const httplib::Request &, httplib::Response &res) {
+            if (gate)
+                gate->pass();
+            res.set_content(text, contentType);
+        });
+}
+
+void whenArrived(std::shared_ptr<Gate> gate, QObject *context, std::function<void()> action)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, context,
+                     [poll, gate = std::move(gate), action = std::move(action)] {
+                         if (gate->arrivals() == 0)
+                             return;
+                         poll->stop();
+                         const std::function<void()> run = action;
+                         poll->deleteLater();
+                         run();
+                     });
+    poll->start();
 }

@@ -5,10 +5,13 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+class QObject;
 
 // Holds the handlers that pass it until the test opens it: a slow or silent server whose
 // answer the test releases when it has seen what it wants to see during the wait.
@@ -59,6 +62,14 @@ private:
     std::vector<std::shared_ptr<Gate>> m_gates;
     int m_port = 0;
 };
+
+// Serves a fixed text at the path. With a gate, every request waits at it first.
+void serveText(LocalHttpServer &server, const char *path, const std::string &text,
+               std::shared_ptr<Gate> gate = {}, const char *contentType = "text/plain");
+
+// Runs action once, on the thread of context, as soon as a request has reached the gate; the
+// caller's event loop (a page fetch's wait, for one) must be running for that.
+void whenArrived(std::shared_ptr<Gate> gate, QObject *context, std::function<void()> action);
 
 // A port on loopback that nothing listens on.
 int unusedLoopbackPort();

@@ -1,3 +1,4 @@
+#include "FakeBrowser.h"
 #include "LocalHttpServer.h"
 #include "app/Form1.h"
 #include "platform/StatusBar.h"
@@ -5,9 +6,7 @@
 
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -56,22 +55,16 @@ private Q_SLOTS:
     void outcomes_data();
     void outcomes();
     void currentVersionUnlocksButtonsInOrder();
-    void closingDuringWaitLeavesWindowAlone();
     void forumButtonOpensBrowserAndKeepsRunning();
     void forumButtonWithoutBrowserSaysSo();
 
 private:
-    QString openedAddresses() const;
-    void writeFakeBrowser();
-
-    QTemporaryDir m_bin;
+    FakeBrowser m_browser;
 };
 
 void TestUpdateCheck::initTestCase()
 {
-    QVERIFY(m_bin.isValid());
-    // The browser is whatever xdg-open the PATH offers: here a script that notes its argument.
-    qputenv("PATH", QFile::encodeName(m_bin.path()));
+    qputenv("PATH", QFile::encodeName(m_browser.path()));
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
     qputenv("BEIAN_FORUM_URL", kForumUrl);
@@ -79,26 +72,7 @@ void TestUpdateCheck::initTestCase()
 
 void TestUpdateCheck::init()
 {
-    QFile::remove(m_bin.filePath(u"opened.txt"_s));
-    writeFakeBrowser();
-}
-
-void TestUpdateCheck::writeFakeBrowser()
-{
-    QFile script(m_bin.filePath(u"xdg-open"_s));
-    QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + QFile::encodeName(m_bin.path()) +
-                 "/opened.txt\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-QString TestUpdateCheck::openedAddresses() const
-{
-    QFile file(m_bin.filePath(u"opened.txt"_s));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    QVERIFY(m_browser.install());
 }
 
 void TestUpdateCheck::outcomes_data()
@@ -174,71 +148,29 @@ void TestUpdateCheck::outcomes()
     QCOMPARE(form.s1()->panelText(2), panel2);
     if (ended) {
         QCOMPARE(exits, QList<int>{0});
-        QTRY_COMPARE(openedAddresses(), QString::fromLatin1(kForumUrl) + u'\n');
+        QTRY_COMPARE(m_browser.opened(), QString::fromLatin1(kForumUrl) + u'\n');
     } else {
         QVERIFY(exits.isEmpty());
-        QCOMPARE(openedAddresses(), QString());
+        QCOMPARE(m_browser.opened(), QString());
     }
 }
 
 void TestUpdateCheck::currentVersionUnlocksButtonsInOrder()
 {
     LocalHttpServer server;
-    server.server().Get("/version/main.txt", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content("duda:V1.1|", "text/plain");
-    });
+    serveText(server, "/version/main.txt", "duda:V1.1|");
     server.start();
     qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
 
     Form1 form;
     form.prompts().setScripted(true);
     EnableRecorder recorder;
-    QString panelWhenLastEnabled;
     for (QWidget *button : workingButtons(form))
         button->installEventFilter(&recorder);
     form.updateCheck().gx();
 
     QCOMPARE(recorder.order,
              (QStringList{u"Command1_0"_s, u"Command1_2"_s, u"Command1_3"_s, u"Command2"_s}));
-}
-
-void TestUpdateCheck::closingDuringWaitLeavesWindowAlone()
-{
-    LocalHttpServer server;
-    const auto gate = server.addGate();
-    server.server().Get("/version/main.txt",
-                        [gate](const httplib::Request &, httplib::Response &res) {
-                            gate->pass();
-                            res.set_content("duda:V1.1|", "text/plain");
-                        });
-    server.start();
-    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
-
-    Form1 form;
-    form.prompts().setScripted(true);
-    QList<int> exits;
-    form.updateCheck().setExitFunction([&](int code) { exits.append(code); });
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-
-    // The user closes the window while the version file is still on its way.
-    QTimer closer;
-    closer.setInterval(5);
-    connect(&closer, &QTimer::timeout, this, [&] {
-        if (gate->arrivals() > 0) {
-            closer.stop();
-            form.close();
-        }
-    });
-    closer.start();
-    form.updateCheck().gx();
-
-    QVERIFY(form.isClosing());
-    QVERIFY(!form.isVisible());
-    QVERIFY(form.prompts().asked().empty());
-    QVERIFY(allEnabled(form, false));
-    QCOMPARE(form.s1()->panelText(2), kInitialStatus);
-    QVERIFY(exits.isEmpty());
 }
 
 void TestUpdateCheck::forumButtonOpensBrowserAndKeepsRunning()
@@ -249,14 +181,14 @@ void TestUpdateCheck::forumButtonOpensBrowserAndKeepsRunning()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QTest::mouseClick(form.Command1(4), Qt::LeftButton);
-    QTRY_COMPARE(openedAddresses(), QString::fromLatin1(kForumUrl) + u'\n');
+    QTRY_COMPARE(m_browser.opened(), QString::fromLatin1(kForumUrl) + u'\n');
     QVERIFY(form.prompts().asked().empty());
     QVERIFY(form.isVisible());
 }
 
 void TestUpdateCheck::forumButtonWithoutBrowserSaysSo()
 {
-    QVERIFY(QFile::remove(m_bin.filePath(u"xdg-open"_s)));
+    QVERIFY(m_browser.uninstall());
     Form1 form;
     form.prompts().setScripted(true);
     form.prompts().queueMessageAnswer(QMessageBox::Ok);
@@ -271,7 +203,7 @@ void TestUpdateCheck::forumButtonWithoutBrowserSaysSo()
     QCOMPARE(asked[0].style, 48);
     QVERIFY(asked[0].text.contains(QString::fromLatin1(kForumUrl)));
     QVERIFY(form.isVisible());
-    QCOMPARE(openedAddresses(), QString());
+    QCOMPARE(m_browser.opened(), QString());
 }
 
 QTEST_MAIN(TestUpdateCheck)

@@ -1,0 +1,83 @@
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <chrono>
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Bench {
+
+double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) {
+        return double(t.tv_sec) + t.tv_usec / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void settle()
+{
+    // A delayed layout is started by a zero timer and a layout asks for a paint, so a few
+    // rounds are needed before nothing is pending.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+double timeProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double start = nowMs();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return -1;
+    }
+    return nowMs() - start;
+}
+
+void report(const char *key, double value)
+{
+    std::printf("%s %.6g\n", key, value);
+    std::fflush(stdout);
+}
+
+QString domainAt(int i)
+{
+    return u"web%1.com"_s.arg(i, 8, 10, QLatin1Char('0'));
+}
+
+QString numberAt(int i)
+{
+    return u"粤ICP备%1号-%2"_s.arg(qint64(2023000000) + i, 10, 10, QLatin1Char('0'))
+        .arg(i % 1000, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace Bench

@@ -2,6 +2,8 @@
 
 #include "domains/Columns.h"
 
+#include <type_traits>
+
 DomainListModel::DomainListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int DomainListModel::rowCount(const QModelIndex &parent) const
@@ -46,20 +48,33 @@ void DomainListModel::AppendRow(QStringView domain)
 {
     const int row = count();
     beginInsertRows({}, row, row);
-    m_rows.emplace_back(domain);
+    m_rows.emplace_back(QStringView(domain));
     endInsertRows();
 }
 
-void DomainListModel::appendRows(const QStringList &domains)
+template<class List> void DomainListModel::appendAll(const List &domains)
 {
     if (domains.isEmpty())
         return;
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(domains.size()) - 1);
     m_rows.reserve(m_rows.size() + domains.size());
-    for (const QString &domain : domains)
-        m_rows.emplace_back(domain);
+    for (const auto &domain : domains)
+        if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>)
+            m_rows.push_back(DomainRow::fromUtf8(domain));
+        else
+            m_rows.emplace_back(QStringView(domain));
     endInsertRows();
+}
+
+void DomainListModel::appendRows(const QStringList &domains)
+{
+    appendAll(domains);
+}
+
+void DomainListModel::appendUtf8Rows(const QList<QByteArrayView> &domains)
+{
+    appendAll(domains);
 }
 
 QString DomainListModel::cell(int position, Column column) const

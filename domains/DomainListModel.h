@@ -30,6 +30,8 @@ public:
     void AppendRow(QStringView domain);
     // Appends many rows with a single insertion, so the view lays itself out once.
     void appendRows(const QStringList &domains);
+    // The same from lines of valid UTF-8, as the import reads them: no conversion per row.
+    void appendUtf8Rows(const QList<QByteArrayView> &domains);
 
     QString cell(int position, Column column) const;
     void setCell(int position, Column column, QStringView text);
@@ -41,6 +43,7 @@ public:
     const DomainRow &row(int position) const { return m_rows[position - 1]; }
 
 private:
+    template<class List> void appendAll(const List &domains);
     bool isValidPosition(int position) const { return position >= 1 && position <= count(); }
 
     std::vector<DomainRow> m_rows;

@@ -1,10 +1,35 @@
 #include "domains/DomainRow.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 #include <cstring>
+
+namespace {
+// Cells are short, so their UTF-8 is built on the stack and copied once into the row's block.
+using Utf8Buffer = QVarLengthArray<char, 256>;
+
+QByteArrayView toUtf8(QStringView text, Utf8Buffer &buffer)
+{
+    QStringEncoder encoder(QStringConverter::Utf8);
+    buffer.resize(encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(buffer.data(), text);
+    return QByteArrayView(buffer.data(), end);
+}
+} // namespace
 
 DomainRow::DomainRow(QStringView domain)
 {
     setText(Column::ym, domain);
+}
+
+DomainRow DomainRow::fromUtf8(QByteArrayView domain)
+{
+    DomainRow row;
+    const QByteArrayView cells[3] = {domain, {}, {}};
+    row.rebuild(cells);
+    return row;
 }
 
 DomainRow::DomainRow(const DomainRow &other)
@@ -40,18 +65,24 @@ QByteArrayView DomainRow::bytes(int slot) const
 
 QString DomainRow::text(Column column) const
 {
-    if (column == Column::bh)
-        return {};
-    return QString::fromUtf8(bytes(slot(column)));
+    // A cell may begin with U+FEFF (an imported line keeps its byte-order mark), and a plain
+    // UTF-8 conversion would drop it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8(column));
+}
+
+QByteArrayView DomainRow::utf8(Column column) const
+{
+    return column == Column::bh ? QByteArrayView() : bytes(slot(column));
 }
 
 void DomainRow::setText(Column column, QStringView text)
 {
     if (column == Column::bh)
         return;
-    const QByteArray utf8 = text.toUtf8();
+    Utf8Buffer buffer;
     QByteArrayView cells[3] = {bytes(0), bytes(1), bytes(2)};
-    cells[slot(column)] = utf8;
+    cells[slot(column)] = toUtf8(text, buffer);
     rebuild(cells);
 }
 

@@ -21,6 +21,8 @@ class DomainRow
 public:
     DomainRow() = default;
     explicit DomainRow(QStringView domain);
+    // A row from a domain already in UTF-8; the bytes must be valid UTF-8.
+    static DomainRow fromUtf8(QByteArrayView domain);
 
     DomainRow(DomainRow &&) noexcept = default;
     DomainRow &operator=(DomainRow &&) noexcept = default;
@@ -30,6 +32,8 @@ public:
     // The text of a cell; Column::bh has no text of its own and reads as empty.
     QString text(Column column) const;
     void setText(Column column, QStringView text);
+    // The cell as it is kept, in UTF-8, for readers that walk a million rows.
+    QByteArrayView utf8(Column column) const;
 
 private:
     struct Header

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -16,14 +19,32 @@ constexpr QStringView kSeparator = u"----";
 QString exportBlock(const DomainListModel &model)
 {
     const int rows = model.count();
-    QString block;
-    // Room for typical rows up front, so a million of them grow the block only a few times.
-    block.reserve(qsizetype(rows) * 40 + 32);
+    const QString trailer = kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd;
+    // UTF-8 never takes fewer bytes than UTF-16 takes code units, so the rows' bytes bound the
+    // block, and the cells are decoded straight into it without a string per cell.
+    qsizetype bound = trailer.size();
     for (int position = 1; position <= rows; ++position) {
         const DomainRow &row = model.row(position);
-        block += row.text(Column::ym) % kSeparator % row.text(Column::bei) % kLineEnd;
+        bound += row.utf8(Column::ym).size() + row.utf8(Column::bei).size() + kSeparator.size() +
+                 kLineEnd.size();
     }
-    block += kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd;
+    QString block(bound, Qt::Uninitialized);
+    QChar *out = block.data();
+    const auto put = [&out](QStringView text) {
+        std::copy(text.begin(), text.end(), out);
+        out += text.size();
+    };
+    // A domain that begins with U+FEFF keeps it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    for (int position = 1; position <= rows; ++position) {
+        const DomainRow &row = model.row(position);
+        out = utf8.appendToBuffer(out, row.utf8(Column::ym));
+        put(kSeparator);
+        out = utf8.appendToBuffer(out, row.utf8(Column::bei));
+        put(kLineEnd);
+    }
+    put(trailer);
+    block.truncate(out - block.constData());
     return block;
 }
 

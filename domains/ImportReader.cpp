@@ -2,31 +2,38 @@
 
 #include "platform/AnsiText.h"
 
-QStringList importLines(QStringView text)
+#include <cstring>
+
+QList<QByteArrayView> importLines(QByteArrayView utf8)
 {
-    QStringList lines;
-    lines.reserve(text.count(u'\r') + 1);
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (text[i] != u'\r')
-            continue;
-        lines.append(text.sliced(start, i - start).toString());
-        if (i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    // CR is never part of a longer UTF-8 sequence, so the bytes can be split as they are.
+    const char *const end = utf8.data() + utf8.size();
+    QList<QByteArrayView> lines;
+    const char *start = utf8.data();
+    while (start != end) {
+        const auto *cr = static_cast<const char *>(std::memchr(start, '\r', end - start));
+        if (!cr) {
+            lines.append(QByteArrayView(start, end));
+            break;
+        }
+        lines.append(QByteArrayView(start, cr));
+        start = cr + 1;
+        if (start != end && *start == '\n')
+            ++start;
     }
-    if (start < size)
-        lines.append(text.sliced(start).toString());
     return lines;
 }
 
 ImportFile readImportFile(const QString &path)
 {
+    ImportFile result;
     AnsiText::FileBytes file = AnsiText::readWholeFile(path);
-    if (!file.ok())
-        return {{}, file.error};
-    const QString text = AnsiText::decode(file.bytes);
+    if (!file.ok()) {
+        result.error = file.error;
+        return result;
+    }
+    result.utf8 = AnsiText::decodeToUtf8(file.bytes);
     file.bytes = QByteArray();
-    return {importLines(text), {}};
+    result.lines = importLines(result.utf8);
+    return result;
 }

@@ -74,7 +74,7 @@ void ListCommands::ImportDomains()
         return;
     }
     DomainListModel &model = *m_form.model();
-    model.appendRows(file.lines);
+    model.appendUtf8Rows(file.lines);
     say(kImportDoneBefore % QString::number(model.count()) % kImportDoneAfter);
 }
 

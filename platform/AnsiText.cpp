@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,6 +21,23 @@ QStringDecoder makeDecoder()
     return decoder.isValid() ? std::move(decoder) : QStringDecoder(QStringConverter::System);
 }
 
+// The length of the leading run of bytes below 0x80, a word at a time.
+qsizetype asciiPrefixLength(QByteArrayView bytes)
+{
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *p = begin;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (p != end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p - begin;
+}
+
 QStringEncoder makeEncoder()
 {
     QStringEncoder encoder(kCodec);
@@ -30,8 +49,15 @@ namespace AnsiText {
 
 QString decode(QByteArrayView bytes)
 {
+    // Until the first byte of 0x80 or above no multi-byte character has begun, so those bytes
+    // are ASCII characters. Domain lists usually are ASCII throughout, and widening them
+    // directly is many times faster than the general converter.
+    const qsizetype ascii = asciiPrefixLength(bytes);
+    QString text = QString::fromLatin1(bytes.first(ascii));
+    if (ascii == bytes.size())
+        return text;
     QStringDecoder decoder = makeDecoder();
-    QString text = decoder.decode(bytes);
+    text += decoder.decode(bytes.sliced(ascii));
     // The decoder holds back the bytes of a character that the buffer ends in the middle of.
     // Feeding it line ends afterwards pushes them out as U+FFFD; the line ends are taken off
     // again (held-back bytes can never decode to CR).
@@ -40,6 +66,15 @@ QString decode(QByteArrayView bytes)
         tail.chop(1);
     text += tail;
     return text;
+}
+
+QByteArray decodeToUtf8(const QByteArray &bytes)
+{
+    // ASCII is the same in both, so only what follows the first other byte is converted.
+    const qsizetype ascii = asciiPrefixLength(bytes);
+    if (ascii == bytes.size())
+        return bytes;
+    return bytes.first(ascii) + decode(QByteArrayView(bytes).sliced(ascii)).toUtf8();
 }
 
 QByteArray encode(QStringView text)

@@ -15,6 +15,8 @@ namespace AnsiText {
 // character cut off at the end of the buffer shows as U+FFFD too; nothing is dropped.
 // A byte-order mark is not special: its bytes decode like any others.
 QString decode(QByteArrayView bytes);
+// The same text as UTF-8. A buffer of ASCII only is returned as it is, without a copy.
+QByteArray decodeToUtf8(const QByteArray &bytes);
 QByteArray encode(QStringView text);
 
 // The bytes of a whole file, or a Chinese sentence naming the file and the reason.

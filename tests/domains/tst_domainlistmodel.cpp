@@ -46,6 +46,13 @@ void TestDomainListModel::appendKeepsTextExactlyAndResultCellsEmpty()
     QVERIFY(model.cell(1, Column::bei).isEmpty());
     QVERIFY(model.cell(1, Column::zt).isEmpty());
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"备案号"_s);
+
+    // A byte-order mark at the start of a cell is text like any other.
+    const QString marked = QChar(0xfeff) + u"b.com"_s;
+    model.AppendRow(marked);
+    model.setCell(2, Column::bei, marked);
+    QCOMPARE(model.cell(2, Column::ym), marked);
+    QCOMPARE(model.cell(2, Column::bei), marked);
 }
 
 void TestDomainListModel::duplicatesAndEmptyDomain()
@@ -83,7 +90,7 @@ void TestDomainListModel::emptyBatchSignalsNothing()
 {
     DomainListModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.appendRows({});
+    model.appendRows(QStringList());
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(model.count(), 0);
 }

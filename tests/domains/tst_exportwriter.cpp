@@ -75,6 +75,10 @@ void TestExportWriter::blockBytes_data()
     QTest::newRow("cells unchanged, separator inside a cell")
         << QList<Row>{{u" a----b "_s, u"\t"_s}}
         << QByteArray(" a----b ----\t\r\n\r\n\xb9\xb2:1\xb8\xf6\xd3\xf2\xc3\xfb\r\n");
+    QTest::newRow("mark at the start of the first domain")
+        << QList<Row>{{QChar(0xfeff) + u"a.com"_s, {}}}
+        << QByteArray("\x84\x31\x95\x33"
+                      "a.com----\r\n\r\n\xb9\xb2:1\xb8\xf6\xd3\xf2\xc3\xfb\r\n");
     QTest::newRow("character beyond gbk")
         << QList<Row>{{QString::fromUtf8("\xf0\x9f\x98\x80.com"), {}}}
         << QByteArray("\x94\x39\xfc\x36.com----\r\n\r\n\xb9\xb2:1\xb8\xf6\xd3\xf2\xc3\xfb\r\n");

@@ -1,12 +1,25 @@
 #include "domains/ImportReader.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+QStringList texts(const QList<QByteArrayView> &lines)
+{
+    QStringList result;
+    for (QByteArrayView line : lines) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        result.append(utf8.decode(line));
+    }
+    return result;
+}
+} // namespace
 
 class TestImportReader : public QObject
 {
@@ -53,7 +66,7 @@ void TestImportReader::lines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(importLines(text), lines);
+    QCOMPARE(texts(importLines(text.toUtf8())), lines);
 }
 
 void TestImportReader::fileLines_data()
@@ -84,7 +97,7 @@ void TestImportReader::fileLines()
 
     const ImportFile read = readImportFile(path);
     QVERIFY(read.ok());
-    QCOMPARE(read.lines, lines);
+    QCOMPARE(texts(read.lines), lines);
 }
 
 void TestImportReader::unreadableFile()

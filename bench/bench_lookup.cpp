@@ -36,14 +36,15 @@ struct LookupServer
     {
         // One connection for the whole run, as curl keeps it.
         http.server().set_keep_alive_max_count(1000000);
-        http.server().Get(R"(/search/(.*))", [](const httplib::Request &request,
-                                                httplib::Response &response) {
-            // cpp-httplib compresses text/* answers for a client that accepts it (Qt asks for
-            // brotli, curl asks for nothing), and compressing costs the server more than the
-            // whole exchange. This type is sent as it is to both.
-            response.set_content(pageFor(request.matches[1].str()),
-                                 "application/octet-stream; charset=utf-8");
-        });
+        http.server().Get(R"(/search/(.*))",
+                          [](const httplib::Request &request, httplib::Response &response) {
+                              // cpp-httplib compresses text/* answers for a client that accepts it
+                              // (Qt asks for brotli, curl asks for nothing), and compressing costs
+                              // the server more than the whole exchange. This type is sent as it is
+                              // to both.
+                              response.set_content(pageFor(request.matches[1].str()),
+                                                   "application/octet-stream; charset=utf-8");
+                          });
         http.start();
     }
 

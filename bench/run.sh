@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs each of them several times, interleaved, and prints one
+# table: our figure (the median of the runs), the reference measured in the same runs, the ratio,
+# the goal and whether it is met. BENCH_RUNS sets the number of runs (default 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BEIAN_SETUP_EXTRA="curl ${BEIAN_SETUP_EXTRA:-}" bash scripts/setup.sh
+
+build=build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DBEIAN_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+
+runs=${BENCH_RUNS:-5}
+bin=$build/bench
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+results=$work/results
+log=$work/log
+
+"$bin/bench_list" prepare "$work"
+for ((run = 1; run <= runs; run++)); do
+    echo "bench: run $run of $runs" >&2
+    {
+        "$bin/bench_list" import "$work"
+        "$bin/bench_list" export "$work"
+        "$bin/bench_list" memory "$work"
+        "$bin/bench_list" delete
+        "$bin/bench_list" clear
+        "$bin/bench_lookup" fetch
+        xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
+    } >>"$results" 2>>"$log" || { cat "$log" >&2; exit 1; }
+done
+
+cores=$(nproc)
+model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo | head -n 1)
+
+# Rows: number|what|our key|reference key (or -)|unit|goal: "ratio N" or "max N"
+awk -v cores="$cores" -v model="$model" -v runs="$runs" '
+function median(key,    n, i, j, t, v) {
+    n = count[key]
+    if (n == 0) return ""
+    for (i = 1; i <= n; i++) v[i] = values[key, i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
+        t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+    }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+}
+FNR == NR { values[$1, ++count[$1]] = $2; next }
+BEGIN { FS = " " }
+{
+    split($0, f, "|")
+    ours = median(f[3]); ref = f[4] == "-" ? "" : median(f[4])
+    split(f[6], goal, " ")
+    goaltext = goal[1] == "ratio" ? "at most " goal[2] " x" : "at most " goal[2] " " f[5]
+    if (ours == "") {
+        printf "| %s | %s | not measured | | | %s | |\n", f[1], f[2], goaltext
+        next
+    }
+    if (goal[1] == "ratio") {
+        ratio = ref > 0 ? ours / ref : 0
+        verdict = ratio <= goal[2] ? "pass" : "FAIL"
+        reftext = sprintf("%.1f %s", ref, f[5])
+        ratiotext = sprintf("%.2f", ratio)
+    } else {
+        verdict = ours <= goal[2] ? "pass" : "FAIL"
+        reftext = "none"; ratiotext = ""
+    }
+    printf "| %s | %s | %.1f %s | %s | %s | %s | %s |\n", f[1], f[2], ours, f[5], reftext,
+           ratiotext, goaltext, verdict
+}
+END { printf "\n%s cores, %s; each figure the median of %s runs\n", cores, model, runs }
+' "$results" - <<'ROWS' | { printf '| # | what | ours | reference | ratio | goal | result |\n|---|---|---|---|---|---|---|\n'; cat; }
+1|import of 1,000,000 lines until they are in the list (reference: iconv GB18030 to UTF-8)|import_ms|import_iconv_ms|ms|ratio 5
+2|export of 1,000,000 rows until the file is closed (reference: iconv UTF-8 to GB18030)|export_ms|export_iconv_ms|ms|ratio 5
+3|resident memory that 1,000,000 imported and looked-up rows add|memory_bytes_per_row|-|bytes/row|max 150
+4a|delete a middle row of 1,000,000, until the view has settled|delete_ms|-|ms|max 5
+4b|clear 1,000,000 rows, until the view has settled|clear_ms|-|ms|max 100
+5|batch run over 2,000 rows (reference: curl, one process, one connection)|batch_ms|batch_curl_ms|ms|ratio 2
+5'|bare GetBody loop of 2,000 fetches (reference: curl, same addresses)|fetch_ms|fetch_curl_ms|ms|ratio 2
+6|CPU while waiting: batch run over 5 rows, each page after 1 s|wait_cpu_percent|-|%|max 2
+7|delay from a posted click on Command2 to its handler, during a run|click_delay_ms|-|ms|max 20
+8|start-up of the real program until its window is mapped (local update server)|startup_ms|-|ms|max 300
+ROWS

@@ -5,6 +5,10 @@
 //   bench_list memory DIR    resident memory that a million imported and looked-up rows add
 //   bench_list delete        deleting a middle row of a million, five times
 //   bench_list clear         clearing a million rows
+//   bench_list views tree|table
+//                            for comparison: the view's share of an append of a million rows
+//                            and of a delete, and the memory per row (domains only), in the
+//                            list's own view or in a QTableView
 #include "BenchSupport.h"
 
 #include "app/Form1.h"
@@ -15,8 +19,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStringEncoder>
+#include <QTableView>
 
 #include <cstdio>
 
@@ -197,6 +203,49 @@ int clearRows()
     return 0;
 }
 
+// What the view costs, apart from the model: the time from the model's change until the view
+// has settled, after appending a million rows and after removing a middle one.
+template<class View> void measureView(const char *name)
+{
+    DomainListModel model;
+    View view;
+    if constexpr (std::is_same_v<View, QTableView>) {
+        view.verticalHeader()->hide();
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    }
+    view.setModel(&model);
+    view.resize(600, 400);
+    view.show();
+    settle();
+    QStringList domains;
+    for (int i = 0; i < kRows; ++i)
+        domains.append(domainAt(i));
+    const qint64 before = residentBytes();
+    model.appendRows(domains);
+    double start = nowMs();
+    settle();
+    report((name + std::string("_append_settle_ms")).c_str(), nowMs() - start);
+    report((name + std::string("_bytes_per_row")).c_str(),
+           double(residentBytes() - before) / kRows);
+    for (int round = 0; round < 3; ++round) {
+        model.removeRowAt(model.count() / 2);
+        start = nowMs();
+        settle();
+        report((name + std::string("_delete_settle_ms")).c_str(), nowMs() - start);
+    }
+}
+
+int compareViews(const QString &kind)
+{
+    if (kind == u"tree")
+        measureView<ListView>("listview");
+    else if (kind == u"table")
+        measureView<QTableView>("tableview");
+    else
+        return 2;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -218,6 +267,9 @@ int main(int argc, char *argv[])
         return deleteMiddle();
     if (command == u"clear")
         return clearRows();
-    std::fprintf(stderr, "usage: bench_list prepare|import|export|memory DIR, or delete|clear\n");
+    if (command == u"views")
+        return compareViews(dir);
+    std::fprintf(stderr, "usage: bench_list prepare|import|export|memory DIR, or delete|clear, or "
+                         "views tree|table\n");
     return 2;
 }

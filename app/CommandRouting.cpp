@@ -1,8 +1,41 @@
 // The binding of every button and menu entry to its operation.
 #include "app/Form1.h"
 
+#include "domains/DomainListModel.h"
 #include "domains/ListCommands.h"
+#include "lookup/LookupTexts.h"
+#include "lookup/RowLookup.h"
+#include "platform/ListView.h"
+#include "platform/StatusBar.h"
 #include "update/UpdateCheck.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMessagePanel = 2;
+constexpr QStringView kAboutText = u"本工具可帮助您快捷查询域名备案情况，域名大佬的绝佳助手！";
+constexpr QStringView kAboutTitle = u"Korvane软件";
+
+// A lookup holds the list and the buttons that change rows, so the row it writes stays where
+// it is until the answer comes.
+void setRowControlsEnabled(Form1 &form, bool enabled)
+{
+    form.ListView1()->setEnabled(enabled);
+    for (int index : {0, 2, 3})
+        form.Command1(index)->setEnabled(enabled);
+}
+
+RowLookup lookupFor(Form1 &form)
+{
+    return RowLookup(*form.model(), form.fetcher(), [&form] { return form.isClosing(); });
+}
+
+} // namespace
 
 void Form1::Command1_Click(int index)
 {
@@ -24,11 +57,73 @@ void Form1::Command1_Click(int index)
     }
 }
 
-void Form1::Command2_Click() {}
+void Form1::Command2_Click()
+{
+    using namespace LookupTexts;
+    const QString caption = m_command2->text();
+    if (caption == batchRunningCaption) {
+        // Noticed by the running loop before its next row; the row being fetched is finished.
+        m_command2->setText(batchStoppingCaption.toString());
+        m_runFlag = false;
+        return;
+    }
+    // An empty list, or a stop that is still winding down, starts nothing.
+    if (caption != batchIdleCaption || model()->count() == 0) {
+        m_statusBar->setPanelText(kMessagePanel, nothingToQuery.toString());
+        return;
+    }
 
-void Form1::ListView1_MouseDown(Qt::MouseButton, const QPoint &) {}
+    m_runFlag = true;
+    m_command2->setText(batchRunningCaption.toString());
+    setRowControlsEnabled(*this, false);
+    const int rowCount = model()->count();
+    m_statusBar->setPanelText(kMessagePanel, batchStarted(rowCount));
 
-void Form1::cxym_Click() {}
+    const RowLookup lookup = lookupFor(*this);
+    bool stopped = false;
+    for (int position = 1; position <= rowCount; ++position) {
+        // The stop click and the close box are handled here and inside the fetch.
+        QCoreApplication::processEvents();
+        if (isClosing())
+            return;
+        if (!m_runFlag) {
+            stopped = true;
+            break;
+        }
+        m_statusBar->setPanelText(kMessagePanel, batchQuerying(model()->count(), position));
+        lookup.QueryRow(position);
+        if (isClosing())
+            return;
+    }
+
+    m_statusBar->setPanelText(kMessagePanel, (stopped ? batchStopped : batchComplete).toString());
+    m_command2->setText(batchIdleCaption.toString());
+    setRowControlsEnabled(*this, true);
+}
+
+void Form1::ListView1_MouseDown(Qt::MouseButton button, const QPoint &globalPos)
+{
+    // The entries check the selection themselves, so the menu opens on an empty list too.
+    if (button == Qt::RightButton)
+        menuNamed(u"caozuo")->exec(globalPos);
+}
+
+void Form1::cxym_Click()
+{
+    const int position = m_listView->selectedPosition();
+    if (position == 0 || model()->cell(position, Column::ym).isEmpty()) {
+        m_statusBar->setPanelText(kMessagePanel, LookupTexts::chooseDomain.toString());
+        return;
+    }
+    // Holding the batch button as well keeps a run from starting while this row waits.
+    setRowControlsEnabled(*this, false);
+    m_command2->setEnabled(false);
+    lookupFor(*this).QueryRow(position);
+    if (isClosing())
+        return;
+    setRowControlsEnabled(*this, true);
+    m_command2->setEnabled(true);
+}
 
 void Form1::del_Click()
 {
@@ -40,6 +135,13 @@ void Form1::clear_Click()
     ListCommands(*this).clearList();
 }
 
-void Form1::sm_Click() {}
+void Form1::sm_Click()
+{
+    prompts().messageBox(kAboutText.toString(), kAboutTitle.toString(), Prompts::Information);
+}
 
-void Form1::endd_Click() {}
+void Form1::endd_Click()
+{
+    // Closing the one window ends the program; a fetch that waits is ended with it.
+    close();
+}

@@ -89,6 +89,9 @@ void Form1::buildControls()
                                                     twipsToPixels(column.widthTwips));
             }
             connect(m_listView, &ListView::mouseDown, this, &Form1::ListView1_MouseDown);
+            // The keyboard's way to the popup menu: the same as a right press on the row.
+            connect(m_listView, &ListView::menuKeyPressed, this,
+                    [this](const QPoint &pos) { ListView1_MouseDown(Qt::RightButton, pos); });
             widget = m_listView;
             break;
         }

@@ -89,4 +89,7 @@ private:
     QHash<QString, QAction *> m_menuEntries;
     Prompts m_prompts;
     bool m_closing = false;
+    // Set when a batch run starts; a stop request clears it and the run checks it before
+    // each row.
+    bool m_runFlag = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/ListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 ListView::ListView(QWidget *parent) : QTreeView(parent)
@@ -14,6 +15,9 @@ ListView::ListView(QWidget *parent) : QTreeView(parent)
     setSortingEnabled(false);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    // The popup opens from the press handlers alone; the platform's own context-menu event,
+    // which some systems send besides the key or button press, must not open it a second time.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 int ListView::selectedPosition() const
@@ -28,4 +32,24 @@ void ListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeView::mousePressEvent(event);
     Q_EMIT mouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+void ListView::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // Opened by the keyboard, the menu belongs next to the row the keyboard is on.
+    QPoint where = viewport()->rect().topLeft();
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        scrollTo(current);
+        const QRect row = visualRect(current);
+        where = QPoint(row.left(), row.center().y());
+    }
+    Q_EMIT menuKeyPressed(viewport()->mapToGlobal(where));
 }

@@ -17,7 +17,10 @@ public:
 Q_SIGNALS:
     // A mouse button went down over the list; the row under the pointer is already current.
     void mouseDown(Qt::MouseButton button, const QPoint &globalPos);
+    // The context-menu key or Shift+F10 was pressed; the position lies on the current row.
+    void menuKeyPressed(const QPoint &globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

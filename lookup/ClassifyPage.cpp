@@ -1,0 +1,48 @@
+#include "lookup/ClassifyPage.h"
+
+#include "lookup/LookupTexts.h"
+
+namespace {
+
+constexpr QStringView kUnregisteredMarker = u"未备案";
+// The lookup page shows a deleted registration in grey, and nothing else in that colour.
+constexpr QStringView kDeletedMarker = u"color:#CCCCCC;";
+// The number is the text of the link to the registration details.
+constexpr QStringView kDetailsMarker = u"/beianxinxi";
+
+// The text after the first occurrence of `marker`, up to its next occurrence or the end; empty
+// when the marker does not occur.
+QStringView between(QStringView text, QStringView marker)
+{
+    const qsizetype found = text.indexOf(marker);
+    if (found < 0)
+        return {};
+    const QStringView rest = text.sliced(found + marker.size());
+    const qsizetype next = rest.indexOf(marker);
+    return next < 0 ? rest : rest.first(next);
+}
+
+QStringView numberIn(QStringView page)
+{
+    const QStringView link = between(page, kDetailsMarker);
+    const QStringView linkText = between(link, u">");
+    const qsizetype end = linkText.indexOf(u'<');
+    // Text that runs into the next tag without closing its own is not a number.
+    return end < 0 ? QStringView() : linkText.first(end);
+}
+
+} // namespace
+
+PageVerdict ClassifyPage(QStringView page)
+{
+    using namespace LookupTexts;
+    if (page.contains(kUnregisteredMarker))
+        return {unregistered.toString(), done.toString()};
+    if (page.contains(kDeletedMarker))
+        return {deleted.toString(), done.toString()};
+    // Taken as the page shows it: blanks and line breaks inside the number stay.
+    const QStringView number = numberIn(page);
+    if (number.isEmpty())
+        return {unknown.toString(), failed.toString()};
+    return {number.toString(), done.toString()};
+}

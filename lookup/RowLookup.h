@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+class DomainListModel;
+class PageFetcher;
+
+// The lookup of single rows of the domain list on the registration site.
+class RowLookup
+{
+public:
+    // `windowGone` is asked after every network wait: once it says yes, the rows belong to a
+    // closed window and the lookup leaves them alone.
+    RowLookup(DomainListModel &list, PageFetcher &fetcher, std::function<bool()> windowGone);
+
+    // Marks the row at this 1-based position "查询中", fetches its lookup page and writes the
+    // verdict: the number column first, then the status. Without a page the row keeps
+    // "查询中" and its old number, so the user sees it was not answered.
+    void QueryRow(int position) const;
+
+    // "http://" host "/search/" domain, with the domain exactly as the row holds it.
+    static QString lookupAddress(QStringView domain);
+
+private:
+    DomainListModel &m_list;
+    PageFetcher &m_fetcher;
+    std::function<bool()> m_windowGone;
+};

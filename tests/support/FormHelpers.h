@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/Form1.h"
+#include "domains/DomainListModel.h"
+#include "platform/ListView.h"
+
+#include <QPushButton>
+#include <QStringList>
+
+// What the update check leaves behind when it confirms the version: the four buttons usable.
+inline void unlockCommands(Form1 &form)
+{
+    for (int index : {0, 2, 3})
+        form.Command1(index)->setEnabled(true);
+    form.Command2()->setEnabled(true);
+}
+
+// The enabled state of the list and the five buttons, in a fixed order: ListView1, Command1 0,
+// 2, 3, Command2, Command1 4.
+inline QList<bool> controlStates(const Form1 &form)
+{
+    return {form.ListView1()->isEnabled(), form.Command1(0)->isEnabled(),
+            form.Command1(2)->isEnabled(), form.Command1(3)->isEnabled(),
+            form.Command2()->isEnabled(),  form.Command1(4)->isEnabled()};
+}
+
+// One column of the list, top to bottom.
+inline QStringList columnTexts(const Form1 &form, Column column)
+{
+    QStringList texts;
+    for (int position = 1; position <= form.model()->count(); ++position)
+        texts.append(form.model()->cell(position, column));
+    return texts;
+}

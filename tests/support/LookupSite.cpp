@@ -1,0 +1,85 @@
+#include "LookupSite.h"
+
+#include <QtGlobal>
+
+using namespace Qt::StringLiterals;
+
+LookupSite::LookupSite()
+{
+    m_server.server().Get(
+        R"(/search/(.*))", [this](const httplib::Request &request, httplib::Response &response) {
+            const QString domain = QString::fromStdString(request.matches[1].str());
+            QString body;
+            std::shared_ptr<Gate> gate;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_asked.append(domain);
+                const int lookup = ++m_lookups[domain];
+                if (m_held.contains(domain)) {
+                    gate = m_gate;
+                    ++m_waiting;
+                }
+                const auto page = m_pages.constFind(domain);
+                body = page != m_pages.cend() ? *page : registeredPage(numberFor(domain, lookup));
+            }
+            if (gate) {
+                gate->pass();
+                const std::lock_guard lock(m_mutex);
+                --m_waiting;
+            }
+            response.set_content(body.toStdString(), "text/html; charset=utf-8");
+        });
+    m_server.start();
+    qputenv("BEIAN_LOOKUP_HOST", m_server.host().toUtf8());
+}
+
+LookupSite::~LookupSite()
+{
+    qunsetenv("BEIAN_LOOKUP_HOST");
+    m_server.stop();
+}
+
+QString LookupSite::numberFor(const QString &domain, int lookup)
+{
+    return u"京ICP备%1号-%2"_s.arg(domain).arg(lookup);
+}
+
+QString LookupSite::registeredPage(const QString &number)
+{
+    return u"<html><body><table><tr><th>备案号</th><td><a href=\"/beianxinxi/%1.html\">%2</a>"
+           u"</td></tr></table></body></html>"_s.arg(qHash(number))
+               .arg(number);
+}
+
+void LookupSite::setPage(const QString &domain, const QString &body)
+{
+    const std::lock_guard lock(m_mutex);
+    m_pages.insert(domain, body);
+}
+
+void LookupSite::hold(const QString &domain)
+{
+    const std::lock_guard lock(m_mutex);
+    m_held.insert(domain);
+    if (!m_gate)
+        m_gate = m_server.addGate();
+}
+
+void LookupSite::release()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_gate)
+        m_gate->open();
+}
+
+int LookupSite::waiting() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
+QStringList LookupSite::asked() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_asked;
+}

@@ -47,6 +47,10 @@ void ListView::keyPressEvent(QKeyEvent *event)
     QPoint where = viewport()->rect().topLeft();
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
+        // As a right press does with the row under the pointer, the key makes its row the
+        // selected one, so the menu's entries act on the row it is shown beside.
+        selectionModel()->select(current,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(current);
         const QRect row = visualRect(current);
         where = QPoint(row.left(), row.center().y());

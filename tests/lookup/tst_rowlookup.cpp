@@ -1,0 +1,72 @@
+#include "LookupSite.h"
+
+#include "domains/DomainListModel.h"
+#include "lookup/PageFetcher.h"
+#include "lookup/RowLookup.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestRowLookup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writesNumberThenStatus();
+    void leavesRowsOfAGoneWindowAlone();
+    void lookupAddress();
+};
+
+void TestRowLookup::writesNumberThenStatus()
+{
+    LookupSite site;
+    DomainListModel list;
+    list.appendRows({u"a.example"_s, u"b.example"_s});
+    PageFetcher fetcher;
+    const RowLookup lookup(list, fetcher, [] { return false; });
+    QSignalSpy spy(&list, &DomainListModel::dataChanged);
+
+    lookup.QueryRow(2);
+
+    QList<int> written;
+    for (const QList<QVariant> &call : spy) {
+        const auto changed = call.at(0).value<QModelIndex>();
+        QCOMPARE(changed.row(), 1);
+        written.append(changed.column());
+    }
+    QCOMPARE(written, (QList<int>{int(Column::zt), int(Column::bei), int(Column::zt)}));
+    QCOMPARE(list.cell(2, Column::bei), LookupSite::numberFor(u"b.example"_s, 1));
+    QCOMPARE(list.cell(2, Column::zt), u"查询完毕"_s);
+    QCOMPARE(list.cell(1, Column::zt), QString());
+}
+
+void TestRowLookup::leavesRowsOfAGoneWindowAlone()
+{
+    LookupSite site;
+    DomainListModel list;
+    list.appendRows({u"a.example"_s});
+    list.setCell(1, Column::bei, u"旧号"_s);
+    PageFetcher fetcher;
+    // The window went away while the page was on its way; the page itself arrived whole.
+    const RowLookup lookup(list, fetcher, [] { return true; });
+
+    lookup.QueryRow(1);
+
+    QCOMPARE(site.asked(), QStringList{u"a.example"_s});
+    QCOMPARE(list.cell(1, Column::bei), u"旧号"_s);
+    QCOMPARE(list.cell(1, Column::zt), u"查询中"_s);
+}
+
+void TestRowLookup::lookupAddress()
+{
+    qputenv("BEIAN_LOOKUP_HOST", "lookup.test:8080");
+    QCOMPARE(RowLookup::lookupAddress(u"Ab.Example "),
+             u"http://lookup.test:8080/search/Ab.Example "_s);
+    QCOMPARE(RowLookup::lookupAddress(u""), u"http://lookup.test:8080/search/"_s);
+    qunsetenv("BEIAN_LOOKUP_HOST");
+}
+
+QTEST_GUILESS_MAIN(TestRowLookup)
+#include "tst_rowlookup.moc"

@@ -29,6 +29,13 @@ LookupSite::LookupSite()
             }
             response.set_content(body.toStdString(), "text/html; charset=utf-8");
         });
+    // Pages go out uncompressed, as from a plain site: the server library would otherwise
+    // brotli-compress each one at its slowest setting, which costs more than the whole lookup.
+    m_server.server().set_pre_routing_handler(
+        [](const httplib::Request &request, httplib::Response &) {
+            const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     m_server.start();
     qputenv("BEIAN_LOOKUP_HOST", m_server.host().toUtf8());
 }

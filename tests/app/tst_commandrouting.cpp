@@ -101,6 +101,10 @@ private Q_SLOTS:
     void otherButtonsOpenNothing_data();
     void otherButtonsOpenNothing();
     void popupQueriesRowUnderPointer();
+    void popupEntriesReachTheirOperations_data();
+    void popupEntriesReachTheirOperations();
+    void commandOneDispatch_data();
+    void commandOneDispatch();
     void keyboardOpensPopup_data();
     void keyboardOpensPopup();
     void descriptionBox();
@@ -192,6 +196,79 @@ void TestCommandRouting::popupQueriesRowUnderPointer()
     QCOMPARE(columnTexts(form, Column::bei),
              (QStringList{QString(), QString(), LookupSite::numberFor(u"c.example"_s, 1)}));
     QCOMPARE(columnTexts(form, Column::zt), (QStringList{QString(), QString(), u"查询完毕"_s}));
+}
+
+void TestCommandRouting::popupEntriesReachTheirOperations_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("domainsAfter");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("删除域名 removes the row under the pointer")
+        << u"删除域名"_s << QStringList{u"a.example"_s, u"c.example"_s} << 0;
+    QTest::newRow("清空列表 asks, then clears") << u"清空列表"_s << QStringList() << 1;
+}
+
+void TestCommandRouting::popupEntriesReachTheirOperations()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, domainsAfter);
+    QFETCH(int, questions);
+
+    Form1 form;
+    form.prompts().setScripted(true);
+    form.prompts().queueMessageAnswer(QMessageBox::Yes);
+    showForm(form);
+    form.model()->appendRows({u"a.example"_s, u"b.example"_s, u"c.example"_s});
+    PopupWatcher watcher(form, entry);
+
+    pressOnList(form, Qt::RightButton, rowCentre(form, 2));
+
+    QCOMPARE(watcher.openings, 1);
+    QCOMPARE(columnTexts(form, Column::ym), domainsAfter);
+    QCOMPARE(int(form.prompts().asked().size()), questions);
+}
+
+void TestCommandRouting::commandOneDispatch_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("asked"); // the kind of question the command asks first; -1: none
+
+    QTest::newRow("0: single add asks for a domain") << 0 << int(Prompts::Asked::Input);
+    QTest::newRow("2: import asks for a file") << 2 << int(Prompts::Asked::OpenFile);
+    QTest::newRow("3: export asks where to save") << 3 << int(Prompts::Asked::SaveFile);
+    QTest::newRow("1: no such button") << 1 << -1;
+    QTest::newRow("5: no such button") << 5 << -1;
+    QTest::newRow("-1: no such button") << -1 << -1;
+}
+
+void TestCommandRouting::commandOneDispatch()
+{
+    QFETCH(int, index);
+    QFETCH(int, asked);
+
+    Form1 form;
+    unlockCommands(form);
+    form.prompts().setScripted(true);
+    // Every question is answered with a cancel, so each command stops after its first one.
+    form.prompts().queueInput(std::nullopt);
+    form.prompts().queueFile(std::nullopt);
+    form.model()->appendRows({u"a.example"_s});
+    QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
+
+    if (QPushButton *button = form.Command1(index))
+        button->click();
+    else
+        form.Command1_Click(index);
+
+    if (asked < 0) {
+        QVERIFY(form.prompts().asked().empty());
+        QCOMPARE(spy.count(), 0);
+    } else {
+        QCOMPARE(form.prompts().asked().size(), size_t(1));
+        QCOMPARE(int(form.prompts().asked().front().kind), asked);
+    }
+    QCOMPARE(columnTexts(form, Column::ym), QStringList{u"a.example"_s});
 }
 
 void TestCommandRouting::keyboardOpensPopup_data()

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void keyboardOpensPopup();
     void descriptionBox();
     void exitAtOnce();
+    void exitDuringBatchRun_data();
     void exitDuringBatchRun();
     void exitDuringSelectedQuery();
     // Last: it runs the application's own event loop to its end.
@@ -362,14 +363,24 @@ void TestCommandRouting::exitAtOnce()
     QVERIFY(form.prompts().asked().empty());
 }
 
+void TestCommandRouting::exitDuringBatchRun_data()
+{
+    QTest::addColumn<int>("heldRow");
+    QTest::newRow("a middle row") << 2;
+    QTest::newRow("the last row") << 3;
+}
+
 void TestCommandRouting::exitDuringBatchRun()
 {
+    QFETCH(int, heldRow);
+
     LookupSite site;
     Form1 form;
     unlockCommands(form);
     showForm(form);
-    form.model()->appendRows({u"a.example"_s, u"held.example"_s, u"c.example"_s});
-    site.hold(u"held.example"_s);
+    form.model()->appendRows({u"a.example"_s, u"b.example"_s, u"c.example"_s});
+    const QString held = form.model()->cell(heldRow, Column::ym);
+    site.hold(held);
     const auto exit =
         whenReady([&] { return site.waiting() == 1; }, [&] { form.menuEntry(u"endd")->trigger(); });
 
@@ -380,9 +391,10 @@ void TestCommandRouting::exitDuringBatchRun()
     // nothing after it.
     QCOMPARE(site.waiting(), 1);
     QCOMPARE(form.Command2()->text(), u"停止查询"_s);
-    QCOMPARE(form.s1()->panelText(2), u"共有3个域名，正在查询第2个.."_s);
+    QCOMPARE(form.s1()->panelText(2), u"共有3个域名，正在查询第%1个.."_s.arg(heldRow));
     QCOMPARE(controlStates(form), (QList<bool>{false, false, false, false, true, true}));
-    QCOMPARE(columnTexts(form, Column::zt), (QStringList{u"查询完毕"_s, u"查询中"_s, QString()}));
+    QCOMPARE(form.model()->cell(heldRow, Column::zt), u"查询中"_s);
+    QCOMPARE(site.asked().size(), heldRow);
 }
 
 void TestCommandRouting::exitDuringSelectedQuery()

@@ -15,8 +15,8 @@ ListView::ListView(QWidget *parent) : QTreeView(parent)
     setSortingEnabled(false);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    // The popup opens from the press handlers alone; the platform's own context-menu event,
-    // which some systems send besides the key or button press, must not open it a second time.
+    // The popup opens from the press handlers alone. The context-menu event that some systems
+    // send besides the press ends here, so nothing above the list can answer it a second time.
     setContextMenuPolicy(Qt::PreventContextMenu);
 }
 

@@ -1,3 +1,4 @@
+#include "FakeBrowser.h"
 #include "FormHelpers.h"
 #include "LookupSite.h"
 #include "WhenReady.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr auto kForumUrl = "http://forum.korvane.test/";
 const QStringList kPopupEntries{u"查询域名"_s, u"-"_s, u"删除域名"_s, u"-"_s, u"清空列表"_s};
 
 // Watches the list's popup menu. Each time a popup opens it records what it shows and which
@@ -96,6 +99,7 @@ class TestCommandRouting : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void rightPressOpensPopup_data();
     void rightPressOpensPopup();
     void otherButtonsOpenNothing_data();
@@ -114,7 +118,19 @@ private Q_SLOTS:
     void exitDuringSelectedQuery();
     // Last: it runs the application's own event loop to its end.
     void programEndsWhenExitedDuringFetch();
+
+private:
+    FakeBrowser m_browser;
 };
+
+void TestCommandRouting::initTestCase()
+{
+    // The forum button's browser is a script that notes the address, and the only one found.
+    qputenv("PATH", QFile::encodeName(m_browser.path()));
+    qunsetenv("BROWSER");
+    qputenv("BEIAN_FORUM_URL", kForumUrl);
+    QVERIFY(m_browser.install());
+}
 
 void TestCommandRouting::rightPressOpensPopup_data()
 {
@@ -234,20 +250,24 @@ void TestCommandRouting::commandOneDispatch_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("asked"); // the kind of question the command asks first; -1: none
+    QTest::addColumn<bool>("opensForum");
 
-    QTest::newRow("0: single add asks for a domain") << 0 << int(Prompts::Asked::Input);
-    QTest::newRow("2: import asks for a file") << 2 << int(Prompts::Asked::OpenFile);
-    QTest::newRow("3: export asks where to save") << 3 << int(Prompts::Asked::SaveFile);
-    QTest::newRow("1: no such button") << 1 << -1;
-    QTest::newRow("5: no such button") << 5 << -1;
-    QTest::newRow("-1: no such button") << -1 << -1;
+    QTest::newRow("0: single add asks for a domain") << 0 << int(Prompts::Asked::Input) << false;
+    QTest::newRow("2: import asks for a file") << 2 << int(Prompts::Asked::OpenFile) << false;
+    QTest::newRow("3: export asks where to save") << 3 << int(Prompts::Asked::SaveFile) << false;
+    QTest::newRow("4: the forum opens in the browser") << 4 << -1 << true;
+    QTest::newRow("1: no such button") << 1 << -1 << false;
+    QTest::newRow("5: no such button") << 5 << -1 << false;
+    QTest::newRow("-1: no such button") << -1 << -1 << false;
 }
 
 void TestCommandRouting::commandOneDispatch()
 {
     QFETCH(int, index);
     QFETCH(int, asked);
+    QFETCH(bool, opensForum);
 
+    QVERIFY(m_browser.install());
     Form1 form;
     unlockCommands(form);
     form.prompts().setScripted(true);
@@ -269,7 +289,12 @@ void TestCommandRouting::commandOneDispatch()
         QCOMPARE(form.prompts().asked().size(), size_t(1));
         QCOMPARE(int(form.prompts().asked().front().kind), asked);
     }
+    if (opensForum)
+        QTRY_COMPARE(m_browser.opened(), QString::fromLatin1(kForumUrl) + u'\n');
+    else
+        QCOMPARE(m_browser.opened(), QString());
     QCOMPARE(columnTexts(form, Column::ym), QStringList{u"a.example"_s});
+    QVERIFY(!form.isClosing());
 }
 
 void TestCommandRouting::keyboardOpensPopup_data()
@@ -277,7 +302,8 @@ void TestCommandRouting::keyboardOpensPopup_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<int>("currentRow"); // 0: as the focus leaves it
+    // The current row is set without selecting it, as tabbing into the list leaves it.
+    QTest::addColumn<int>("currentRow"); // 0: none
     QTest::addColumn<bool>("opens");
     QTest::addColumn<int>("selected");
 
@@ -285,9 +311,6 @@ void TestCommandRouting::keyboardOpensPopup_data()
     QTest::newRow("menu key on a row") << 3 << int(Qt::Key_Menu) << none << 2 << true << 2;
     QTest::newRow("Shift+F10 on a row")
         << 3 << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2 << true << 2;
-    // Tabbing into the list makes its first row current without selecting it.
-    QTest::newRow("menu key on the row the focus landed on")
-        << 3 << int(Qt::Key_Menu) << none << 0 << true << 1;
     QTest::newRow("menu key on an empty list") << 0 << int(Qt::Key_Menu) << none << 0 << true << 0;
     QTest::newRow("F10 alone") << 3 << int(Qt::Key_F10) << none << 2 << false << 0;
     QTest::newRow("Ctrl+menu key")

@@ -1,9 +1,9 @@
 #include "app/HeaderLock.h"
 
+#include "platform/ListView.h"
 #include <QHeaderView>
-#include <QTreeView>
 
-void InstallHeaderLock(QTreeView &listView)
+void InstallHeaderLock(ListView &listView)
 {
     // A fixed section offers no divider to grab: the header neither starts a drag-resize on
     // it nor fits the column to its contents on a double-click there.

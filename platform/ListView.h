@@ -1,15 +1,21 @@
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
-// The report-style list of domain rows: one row per domain, no tree decoration, rows of one
-// height so that a million of them scroll as easily as ten.
-class ListView : public QTreeView
+class QHeaderView;
+
+// The report-style list of domain rows: column headers above, one row per domain, whole rows
+// selected. A table view rather than a tree view: with rows of one fixed height it keeps no
+// per-row layout, so adding or removing rows in a list of a million costs next to nothing.
+class ListView : public QTableView
 {
     Q_OBJECT
 
 public:
     explicit ListView(QWidget *parent = nullptr);
+
+    // The column headers.
+    QHeaderView *header() const;
 
     // The 1-based position of the list's current row, or 0 when it has none.
     int selectedPosition() const;
@@ -23,4 +29,8 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fitRowHeight();
 };

@@ -119,8 +119,10 @@ void TestForm1Layout::listColumns()
     QCOMPARE(header->length(), 616);
     QVERIFY(!header->stretchLastSection());
     QCOMPARE(form.model()->count(), 0);
-    QVERIFY(!form.ListView1()->rootIsDecorated());
-    QVERIFY(form.ListView1()->uniformRowHeights());
+    // One row height for every row, and no row headers.
+    QVERIFY(!form.ListView1()->verticalHeader()->isVisible());
+    QCOMPARE(form.ListView1()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QVERIFY(!form.ListView1()->tabKeyNavigation());
 }
 
 void TestForm1Layout::listFontShowsChinese()

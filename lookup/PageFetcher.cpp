@@ -1,34 +1,45 @@
 #include "lookup/PageFetcher.h"
 
-#include <QEventLoop>
-#include <QNetworkCookieJar>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QStringDecoder>
+#include "lookup/CurlMulti.h"
 
-#include <memory>
+#include <QEventLoop>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <vector>
+
+class PageFetcher::Multi : public CurlMulti
+{
+public:
+    // The transfers waiting now, innermost last; a fetch started from a handler during another
+    // fetch's wait stacks on top of it.
+    std::vector<CurlTransfer *> waiting;
+};
 
 namespace {
 
-// Each fetch stands alone: nothing the server sets is sent back with the next one.
-class NoCookieJar : public QNetworkCookieJar
+size_t appendBody(char *data, size_t size, size_t count, void *transfer)
 {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
+    auto *t = static_cast<CurlTransfer *>(transfer);
+    t->body.append(data, static_cast<qsizetype>(size * count));
+    t->idle.start();
+    return size * count;
+}
 
-// An answer with an HTTP status carries a page, error statuses included (Qt reports 4xx and 5xx
-// as content, server and protocol errors). A failed connection, a time-out, an abort, a redirect
-// loop or a transfer broken off before the end carries none, even after the status line came.
-bool deliveredPage(const QNetworkReply &reply)
+size_t headerArrived(char *, size_t size, size_t count, void *transfer)
 {
-    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return false;
-    const QNetworkReply::NetworkError error = reply.error();
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ProtocolFailure);
+    static_cast<CurlTransfer *>(transfer)->idle.start();
+    return size * count;
+}
+
+// The address goes out as a browser would send it: blanks and non-ASCII characters of the
+// path percent-encoded, everything else as given.
+QByteArray wireAddress(const QString &url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid())
+        return {};
+    return parsed.toEncoded();
 }
 
 // Chinese sites often label GBK pages "gb2312" while using characters only GBK has. As in
@@ -59,45 +70,88 @@ QByteArray charsetOf(const QByteArray &contentType)
 
 } // namespace
 
-PageFetcher::PageFetcher(QObject *parent) : QObject(parent)
+PageFetcher::PageFetcher(QObject *parent) : QObject(parent), m_multi(std::make_unique<Multi>()) {}
+
+PageFetcher::~PageFetcher()
 {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    m_manager.setCookieJar(new NoCookieJar(&m_manager));
-    m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    abortAll();
 }
 
 QString PageFetcher::GetBody(const QString &url)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("If-Modified-Since", "0");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(m_idleTimeoutMs);
+    const QByteArray address = wireAddress(url);
+    if (address.isEmpty())
+        return {};
 
-    // Deleted here rather than later: a batch run stays inside one handler for all its rows,
-    // and deferred deletions would pile up until it ends.
-    const std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
+    CurlTransfer transfer;
+    transfer.easy = curl_easy_init();
+    if (!transfer.easy)
+        return {};
+    curl_slist *headers = curl_slist_append(nullptr, "If-Modified-Since: 0");
+
+    CURL *easy = transfer.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    // Pages come uncompressed unless a server insists; what it sends compressed anyway is
+    // unpacked.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &headerArrived);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    // Proxies come from the usual environment variables (http_proxy, no_proxy, ...), which
+    // libcurl reads by itself.
+
     QEventLoop loop;
-    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(this, &PageFetcher::abortRequested, reply.get(), &QNetworkReply::abort);
-    if (!reply->isFinished())
+    transfer.onFinished = [&loop] {
+        loop.quit();
+    };
+    transfer.idle.setSingleShot(true);
+    transfer.idle.setInterval(m_idleTimeoutMs);
+    QObject::connect(&transfer.idle, &QTimer::timeout, &loop, [this, &transfer, &loop] {
+        m_multi->cancel(transfer, CURLE_OPERATION_TIMEDOUT);
+        loop.quit();
+    });
+
+    m_multi->waiting.push_back(&transfer);
+    transfer.idle.start();
+    m_multi->start(transfer);
+    // The loop also returns at once when the application is quitting; the transfer is then
+    // cancelled below.
+    if (!transfer.finished)
         loop.exec();
+    m_multi->cancel(transfer, CURLE_ABORTED_BY_CALLBACK);
+    std::erase(m_multi->waiting, &transfer);
 
     QString text;
-    // The loop also returns early when the application is quitting; the reply is then unfinished.
-    if (reply->isFinished() && deliveredPage(*reply)) {
-        text = decodePage(reply->readAll(),
-                          reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    // Any complete answer with an HTTP status carries a page, error statuses included.
+    if (transfer.result == CURLE_OK && status > 0) {
+        char *contentType = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+        text = decodePage(transfer.body, QByteArray(contentType));
     }
-    reply->disconnect();
-    reply->abort();
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
     return text;
 }
 
 void PageFetcher::abortAll()
 {
-    Q_EMIT abortRequested();
+    // A copy: each cancelled fetch leaves the list when its wait returns.
+    const std::vector<CurlTransfer *> waiting = m_multi->waiting;
+    for (CurlTransfer *transfer : waiting) {
+        m_multi->cancel(*transfer, CURLE_ABORTED_BY_CALLBACK);
+        if (transfer->onFinished)
+            transfer->onFinished();
+    }
 }
 
 QString PageFetcher::decodePage(const QByteArray &body, const QByteArray &contentType)

@@ -1,12 +1,18 @@
 #pragma once
 
-#include <QNetworkAccessManager>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 // The program's one HTTP client. GetBody sends a GET and waits for the answer in a local event
 // loop, so the window keeps painting and handling clicks meanwhile, and the process sleeps
 // until the network has something to say.
+//
+// The transfers run on libcurl's multi interface, driven by socket notifiers and a timer of the
+// Qt event loop on this thread: no helper thread and no per-request objects to hand across, so
+// a fetch costs little more than its round trip, and connections are kept for the next fetch.
 class PageFetcher : public QObject
 {
     Q_OBJECT
@@ -16,6 +22,7 @@ public:
     static constexpr int kDefaultIdleTimeoutMs = 30000;
 
     explicit PageFetcher(QObject *parent = nullptr);
+    ~PageFetcher() override;
 
     // The body of the answer as text, decoded by the page's character set, whatever the HTTP
     // status. Empty text means no page was obtained. May be called again from a handler that
@@ -32,10 +39,8 @@ public:
     // a byte-order mark or the HTML meta charset, then UTF-8.
     static QString decodePage(const QByteArray &body, const QByteArray &contentType);
 
-Q_SIGNALS:
-    void abortRequested();
-
 private:
-    QNetworkAccessManager m_manager;
+    class Multi;
+    std::unique_ptr<Multi> m_multi;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
 };

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-noto-cjk fonts-wqy-microhei
+  libcurl4-openssl-dev
   libcpp-httplib-dev
   xvfb xauth xdg-utils
 )

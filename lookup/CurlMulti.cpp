@@ -1,0 +1,113 @@
+#include "lookup/CurlMulti.h"
+
+#include <QSocketNotifier>
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static const bool done = [] {
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
+CurlMulti::CurlMulti()
+{
+    initialiseCurlOnce();
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketCallback);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+CurlMulti::~CurlMulti()
+{
+    // The owner cancels its transfers first; what is left here are idle kept connections.
+    m_timer.stop();
+    curl_multi_cleanup(m_multi);
+    m_watches.clear();
+}
+
+void CurlMulti::start(CurlTransfer &transfer)
+{
+    curl_easy_setopt(transfer.easy, CURLOPT_PRIVATE, &transfer);
+    transfer.finished = false;
+    curl_multi_add_handle(m_multi, transfer.easy);
+}
+
+void CurlMulti::cancel(CurlTransfer &transfer, CURLcode reason)
+{
+    if (transfer.finished)
+        return;
+    transfer.idle.stop();
+    curl_multi_remove_handle(m_multi, transfer.easy);
+    transfer.finished = true;
+    transfer.result = reason;
+}
+
+int CurlMulti::socketCallback(CURL *, curl_socket_t socket, int what, void *self, void *)
+{
+    static_cast<CurlMulti *>(self)->watch(socket, what);
+    return 0;
+}
+
+int CurlMulti::timerCallback(CURLM *, long timeoutMs, void *self)
+{
+    auto *multi = static_cast<CurlMulti *>(self);
+    if (timeoutMs < 0)
+        multi->m_timer.stop();
+    else
+        multi->m_timer.start(static_cast<int>(timeoutMs)); // 0: as soon as the loop runs
+    return 0;
+}
+
+void CurlMulti::watch(curl_socket_t socket, int what)
+{
+    // Notifiers are switched off rather than deleted here: this runs inside libcurl, possibly
+    // from the very notifier's signal. A socket number that comes back later reuses its pair.
+    Watch &w = m_watches[socket];
+    if (!w.read) {
+        w.read = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+        w.write = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+        connect(w.read.get(), &QSocketNotifier::activated, this,
+                [this, socket] { act(socket, CURL_CSELECT_IN); });
+        connect(w.write.get(), &QSocketNotifier::activated, this,
+                [this, socket] { act(socket, CURL_CSELECT_OUT); });
+    }
+    const bool remove = what == CURL_POLL_REMOVE;
+    w.read->setEnabled(!remove && (what == CURL_POLL_IN || what == CURL_POLL_INOUT));
+    w.write->setEnabled(!remove && (what == CURL_POLL_OUT || what == CURL_POLL_INOUT));
+}
+
+void CurlMulti::act(curl_socket_t socket, int eventMask)
+{
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, eventMask, &running);
+    collectFinished();
+}
+
+void CurlMulti::collectFinished()
+{
+    int queued = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CurlTransfer *transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        const CURLcode result = message->data.result;
+        curl_multi_remove_handle(m_multi, message->easy_handle);
+        if (!transfer || transfer->finished)
+            continue;
+        transfer->idle.stop();
+        transfer->finished = true;
+        transfer->result = result;
+        if (transfer->onFinished)
+            transfer->onFinished();
+    }
+}

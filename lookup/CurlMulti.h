@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+
+// One transfer of the multi handle: its easy handle, the bytes received so far, and what
+// happens when it ends.
+struct CurlTransfer
+{
+    CURL *easy = nullptr;
+    QByteArray body;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    std::function<void()> onFinished;
+    // Restarted whenever data arrives; when it runs out, the transfer ends as failed.
+    QTimer idle;
+};
+
+// libcurl's multi interface on the Qt event loop of the calling thread: libcurl says which
+// sockets to watch and when to wake it, and socket notifiers and a timer do the watching.
+class CurlMulti : public QObject
+{
+    Q_OBJECT
+
+public:
+    CurlMulti();
+    ~CurlMulti() override;
+
+    // Starts the transfer; its onFinished runs from the event loop when it ends.
+    void start(CurlTransfer &transfer);
+    // Ends the transfer at once, if it still runs; onFinished is not called.
+    void cancel(CurlTransfer &transfer, CURLcode reason);
+
+private:
+    struct Watch
+    {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+    };
+
+    static int socketCallback(CURL *easy, curl_socket_t socket, int what, void *self, void *);
+    static int timerCallback(CURLM *multi, long timeoutMs, void *self);
+
+    void watch(curl_socket_t socket, int what);
+    void act(curl_socket_t socket, int eventMask);
+    void collectFinished();
+
+    CURLM *m_multi = nullptr;
+    QTimer m_timer;
+    std::map<curl_socket_t, Watch> m_watches;
+};

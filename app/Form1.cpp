@@ -108,6 +108,8 @@ void Form1::buildControls()
             // Long-lived dialog objects, so each offers its last chosen file again.
             auto *dialog = new QFileDialog(this);
             dialog->setObjectName(c.name.toString());
+            // Roomy enough that the Chinese column headers of the file list are not cut short.
+            dialog->resize(760, 480);
             (c.name == u"CommonDialog1" ? m_commonDialog1 : m_commonDialog2) = dialog;
             continue;
         }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -61,6 +62,18 @@ double timeProgram(const QString &program, const QStringList &arguments)
         return -1;
     }
     return nowMs() - start;
+}
+
+double timeCurl(const QStringList &addresses)
+{
+    QTemporaryDir dir;
+    QFile config(dir.filePath(u"curl.cfg"_s));
+    if (!config.open(QIODevice::WriteOnly))
+        return -1;
+    for (const QString &address : addresses)
+        config.write("url = \"" + address.toUtf8() + "\"\noutput = \"/dev/null\"\n");
+    config.close();
+    return timeProgram(u"curl"_s, {u"--silent"_s, u"--fail"_s, u"--config"_s, config.fileName()});
 }
 
 void report(const char *key, double value)

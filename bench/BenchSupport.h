@@ -24,6 +24,10 @@ void settle();
 // milliseconds from start to exit, or a negative number when it failed.
 double timeProgram(const QString &program, const QStringList &arguments);
 
+// curl fetching these addresses one after another in one process, which keeps its one
+// connection to the server open throughout; milliseconds from start to exit, or negative.
+double timeCurl(const QStringList &addresses);
+
 // Prints one figure for run.sh.
 void report(const char *key, double value);
 

@@ -10,9 +10,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -55,18 +53,12 @@ struct LookupServer
     QString address(int i) const { return http.url(u"/search/"_s + domainAt(i)); }
 };
 
-// curl fetching every address in one process; it keeps its one connection open throughout.
 double timeCurl(const LookupServer &server)
 {
-    QTemporaryDir dir;
-    QFile config(dir.filePath(u"curl.cfg"_s));
-    if (!config.open(QIODevice::WriteOnly))
-        return -1;
-    for (int i = 0; i < kLookups; ++i) {
-        config.write("url = \"" + server.address(i).toUtf8() + "\"\noutput = \"/dev/null\"\n");
-    }
-    config.close();
-    return timeProgram(u"curl"_s, {u"--silent"_s, u"--fail"_s, u"--config"_s, config.fileName()});
+    QStringList addresses;
+    for (int i = 0; i < kLookups; ++i)
+        addresses.append(server.address(i));
+    return Bench::timeCurl(addresses);
 }
 
 int fetch()

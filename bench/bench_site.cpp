@@ -1,0 +1,69 @@
+// A registration lookup site for the batch benchmarks, run as a process of its own so that its
+// work is not counted in the program's CPU time:
+//   bench_site DELAY_MS
+// Prints "port N" on standard output once it listens on 127.0.0.1:N, then answers every
+// "/search/<domain>" with a small registered page after DELAY_MS, until it is killed.
+// "/connections" answers how many client connections have asked for pages so far.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_site DELAY_MS\n");
+        return 2;
+    }
+    const auto delay = std::chrono::milliseconds(std::atoi(argv[1]));
+    // Never outlive the benchmark that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+
+    httplib::Server server;
+    // Small answers must not wait for delayed acknowledgements, and one connection carries a
+    // whole run, as a browser or curl would keep it.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(1000000);
+    server.set_keep_alive_timeout(60);
+    // Pages go out uncompressed, as from a plain site: the server library would otherwise
+    // compress each one for a client that accepts it, at a cost larger than the whole exchange.
+    server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
+        const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    std::mutex mutex;
+    std::set<int> clientPorts;
+    server.Get("/connections", [&](const httplib::Request &, httplib::Response &response) {
+        const std::lock_guard lock(mutex);
+        response.set_content(std::to_string(clientPorts.size()), "text/plain");
+    });
+    server.Get(
+        R"(/search/(.*))", [&](const httplib::Request &request, httplib::Response &response) {
+            {
+                const std::lock_guard lock(mutex);
+                clientPorts.insert(request.remote_port);
+            }
+            if (delay.count() > 0)
+                std::this_thread::sleep_for(delay);
+            const std::string domain = request.matches[1].str();
+            response.set_content("<html><head><title>" + domain +
+                                     "</title></head><body><table><tr><th>备案号</th><td>"
+                                     "<a href=\"/beianxinxi/1.html\">粤ICP备2023000001号-1</a>"
+                                     "</td></tr></table></body></html>",
+                                 "text/html; charset=utf-8");
+        });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0)
+        return 1;
+    std::printf("port %d\n", port);
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}

@@ -11,6 +11,9 @@ StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(2, 3, 2, 3);
     layout->setSpacing(0);
     layout->addStretch(1);
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshIntervalMs);
+    connect(&m_refresh, &QTimer::timeout, this, &StatusBar::showLatestTexts);
 }
 
 void StatusBar::addPanel(const Panel &panel)
@@ -25,6 +28,7 @@ void StatusBar::addPanel(const Panel &panel)
     auto *box = static_cast<QHBoxLayout *>(layout());
     box->insertWidget(box->count() - 1, label);
     m_panels.push_back(label);
+    m_texts.append(panel.text);
 }
 
 QLabel *StatusBar::panel(int index) const
@@ -36,8 +40,7 @@ QLabel *StatusBar::panel(int index) const
 
 QString StatusBar::panelText(int index) const
 {
-    const QLabel *label = panel(index);
-    return label ? label->text() : QString();
+    return panel(index) ? m_texts.at(index - 1) : QString();
 }
 
 void StatusBar::setPanelText(int index, const QString &text)
@@ -45,6 +48,24 @@ void StatusBar::setPanelText(int index, const QString &text)
     QLabel *label = panel(index);
     if (!label)
         return;
-    label->setText(text);
+    m_texts[index - 1] = text;
+    if (!m_refresh.isActive()) {
+        label->setText(text);
+        m_refresh.start();
+    }
     Q_EMIT panelTextChanged(index, text);
+}
+
+void StatusBar::showLatestTexts()
+{
+    bool shown = false;
+    for (int i = 0; i < panelCount(); ++i) {
+        if (m_panels[i]->text() != m_texts.at(i)) {
+            m_panels[i]->setText(m_texts.at(i));
+            shown = true;
+        }
+    }
+    // Changes keep coming: hold the next ones back for another frame.
+    if (shown)
+        m_refresh.start();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -7,6 +9,11 @@
 class QLabel;
 
 // A status bar of plain text panels addressed by 1-based index, as the list operations use it.
+//
+// A panel's text may change thousands of times a second (a batch run reports every row it
+// starts). Showing each change would cost a layout and a paint every time, more than the
+// lookup itself, so the panels show a change at once after a quiet spell and otherwise the
+// latest text once per frame. panelText() and panelTextChanged() follow every change.
 class StatusBar : public QWidget
 {
     Q_OBJECT
@@ -27,9 +34,18 @@ public:
     void setPanelText(int index, const QString &text);
     QLabel *panel(int index) const;
 
+    // How long the panels wait before showing a further change, in milliseconds.
+    static constexpr int kRefreshIntervalMs = 20;
+
 Q_SIGNALS:
     void panelTextChanged(int index, const QString &text);
 
 private:
+    void showLatestTexts();
+
     std::vector<QLabel *> m_panels;
+    // The latest text of each panel, shown or not yet.
+    QStringList m_texts;
+    // Running while a change shown at once holds back the next ones.
+    QTimer m_refresh;
 };

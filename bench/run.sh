@@ -30,6 +30,9 @@ for ((run = 1; run <= runs; run++)); do
         "$bin/bench_list" delete
         "$bin/bench_list" clear
         "$bin/bench_lookup" fetch
+        "$bin/bench_batch" run
+        "$bin/bench_batch" wait
+        "$bin/bench_batch" click
         xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
     } >>"$results" 2>>"$log" || { cat "$log" >&2; exit 1; }
 done
@@ -78,9 +81,9 @@ END { printf "\n%s cores, %s; each figure the median of %s runs\n", cores, model
 3|resident memory that 1,000,000 imported and looked-up rows add|memory_bytes_per_row|-|bytes/row|max 150
 4a|delete a middle row of 1,000,000, until the view has settled|delete_ms|-|ms|max 5
 4b|clear 1,000,000 rows, until the view has settled|clear_ms|-|ms|max 100
-5|batch run over 2,000 rows (reference: curl, one process, one connection)|batch_ms|batch_curl_ms|ms|ratio 2
+5|batch run over 2,000 rows through Command2_Click (reference: curl, one process, one connection)|batch_ms|batch_curl_ms|ms|ratio 2
 5'|bare GetBody loop of 2,000 fetches (reference: curl, same addresses)|fetch_ms|fetch_curl_ms|ms|ratio 2
 6|CPU while waiting: batch run over 5 rows, each page after 1 s|wait_cpu_percent|-|%|max 2
-7|delay from a posted click on Command2 to its handler, during a run|click_delay_ms|-|ms|max 20
+7|delay from a click on Command2, posted during a run (pages after 200 ms), to its handler|click_delay_ms|-|ms|max 20
 8|start-up of the real program until its window is mapped (local update server)|startup_ms|-|ms|max 300
 ROWS

@@ -21,6 +21,7 @@ results=$work/results
 log=$work/log
 
 "$bin/bench_list" prepare "$work"
+load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)
 for ((run = 1; run <= runs; run++)); do
     echo "bench: run $run of $runs" >&2
     {
@@ -37,11 +38,12 @@ for ((run = 1; run <= runs; run++)); do
     } >>"$results" 2>>"$log" || { cat "$log" >&2; exit 1; }
 done
 
+load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)
 cores=$(nproc)
 model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo | head -n 1)
 
 # Rows: number|what|our key|reference key (or -)|unit|goal: "ratio N" or "max N"
-awk -v cores="$cores" -v model="$model" -v runs="$runs" '
+awk -v cores="$cores" -v model="$model" -v runs="$runs" -v load="$load_start / $load_end" '
 function median(key,    n, i, j, t, v) {
     n = count[key]
     if (n == 0) return ""
@@ -74,7 +76,10 @@ BEGIN { FS = " " }
     printf "| %s | %s | %.1f %s | %s | %s | %s | %s |\n", f[1], f[2], ours, f[5], reftext,
            ratiotext, goaltext, verdict
 }
-END { printf "\n%s cores, %s; each figure the median of %s runs\n", cores, model, runs }
+END {
+    printf "\n%s cores, %s; each figure the median of %s runs\n", cores, model, runs
+    printf "load average (1, 5, 15 min) at the start / at the end: %s\n", load
+}
 ' "$results" - <<'ROWS' | { printf '| # | what | ours | reference | ratio | goal | result |\n|---|---|---|---|---|---|---|\n'; cat; }
 1|import of 1,000,000 lines until they are in the list (reference: iconv GB18030 to UTF-8)|import_ms|import_iconv_ms|ms|ratio 5
 2|export of 1,000,000 rows until the file is closed (reference: iconv UTF-8 to GB18030)|export_ms|export_iconv_ms|ms|ratio 5

@@ -27,3 +27,16 @@ if(BEIAN_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(beian_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Coverage instrumentation for clang's libFuzzer, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, for the fuzz targets that bench/fuzz.sh builds and runs.
+option(BEIAN_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(BEIAN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "BEIAN_FUZZ needs clang, for its libFuzzer")
+    endif()
+    target_compile_options(beian_settings INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    target_link_options(beian_settings INTERFACE -fsanitize=address,undefined)
+endif()

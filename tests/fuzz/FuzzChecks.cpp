@@ -1,0 +1,124 @@
+#include "FuzzChecks.h"
+
+#include "domains/DomainListModel.h"
+#include "domains/ExportWriter.h"
+#include "domains/ImportReader.h"
+#include "platform/AnsiText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace FuzzChecks {
+
+const QList<Target> &targets()
+{
+    static const QList<Target> all = {
+        {u"import_lines", &FuzzChecks::importLines},
+        {u"export_block", &FuzzChecks::exportBlock},
+    };
+    return all;
+}
+
+decltype(Target::check) checkNamed(QStringView name)
+{
+    for (const Target &target : targets()) {
+        if (target.name == name)
+            return target.check;
+    }
+    return nullptr;
+}
+
+QString importLines(QByteArrayView input)
+{
+    const QString text = AnsiText::decode(input);
+    // No GB18030 character has a CR or LF byte inside it, so each such byte of the file must
+    // come out as that very character: a broken character never swallows a line end.
+    if (text.count(u'\r') != input.count('\r'))
+        return u"the text has %1 CR, the file %2"_s.arg(text.count(u'\r')).arg(input.count('\r'));
+    if (text.count(u'\n') != input.count('\n'))
+        return u"the text has %1 LF, the file %2"_s.arg(text.count(u'\n')).arg(input.count('\n'));
+    return linesProblem(text, ::importLines(text));
+}
+
+QString linesProblem(QStringView text, const QStringList &lines)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.contains(u'\r'))
+            return u"line %1 holds a CR"_s.arg(i + 1);
+        if (!text.sliced(at).startsWith(line))
+            return u"line %1 is not the text at position %2"_s.arg(i + 1).arg(at);
+        at += line.size();
+        const QStringView rest = text.sliced(at);
+        const qsizetype lineEnd = rest.startsWith(u"\r\n") ? 2 : rest.startsWith(u'\r') ? 1 : 0;
+        if (lineEnd == 0) {
+            if (!rest.isEmpty())
+                return u"line %1 stops where no line end is"_s.arg(i + 1);
+            if (i + 1 != lines.size())
+                return u"line %1 comes after the end of the text"_s.arg(i + 2);
+            if (line.isEmpty())
+                return u"an empty line %1 was made up after the last line end"_s.arg(i + 1);
+        }
+        at += lineEnd;
+    }
+    if (at != text.size())
+        return u"%1 characters at the end are in no line"_s.arg(text.size() - at);
+    return {};
+}
+
+void fillRows(DomainListModel &model, QByteArrayView input)
+{
+    const QList<QByteArray> cells = input.toByteArray().split('\0');
+    QStringList domains;
+    for (qsizetype i = 0; i < cells.size(); i += 2)
+        domains.append(QString::fromUtf8(cells[i]));
+    model.appendRows(domains);
+    for (qsizetype i = 1; i < cells.size(); i += 2)
+        model.setCell(int(i / 2) + 1, Column::bei, QString::fromUtf8(cells[i]));
+}
+
+QString exportBlock(QByteArrayView input)
+{
+    DomainListModel model;
+    fillRows(model, input);
+    return blockProblem(model, ::exportBlock(model));
+}
+
+QString blockProblem(const DomainListModel &model, QStringView block)
+{
+    const int rows = model.count();
+    bool cellWithCr = false;
+    qsizetype at = 0;
+    for (int position = 1; position <= rows; ++position) {
+        const QString domain = model.cell(position, Column::ym);
+        const QString number = model.cell(position, Column::bei);
+        cellWithCr = cellWithCr || domain.contains(u'\r') || number.contains(u'\r');
+        const QString line = domain + u"----"_s + number + u"\r\n"_s;
+        if (!block.sliced(at).startsWith(line))
+            return u"row %1 is not the line at position %2"_s.arg(position).arg(at);
+        at += line.size();
+    }
+    const QString trailer = u"共:%1个域名"_s.arg(rows);
+    if (block.sliced(at) != QString(u"\r\n"_s + trailer + u"\r\n"_s))
+        return u"the block does not end in the empty line and the trailer"_s;
+
+    // A CR inside a cell is written as it is, and the import would cut the line there; any
+    // other block reads back as one line per row, the empty line and the trailer.
+    if (!cellWithCr) {
+        const QStringList lines = ::importLines(block);
+        if (lines.size() != rows + 2)
+            return u"the import reads %1 lines for %2 rows"_s.arg(lines.size()).arg(rows);
+        for (int position = 1; position <= rows; ++position) {
+            if (!lines[position - 1].startsWith(model.cell(position, Column::ym)))
+                return u"the import reads line %1 without its domain"_s.arg(position);
+        }
+        if (!lines[rows].isEmpty() || lines[rows + 1] != trailer)
+            return u"the import does not read the empty line and the trailer"_s;
+    }
+
+    if (AnsiText::decode(AnsiText::encode(block)) != block)
+        return u"the block changes on its way through the file's encoding"_s;
+    return {};
+}
+
+} // namespace FuzzChecks

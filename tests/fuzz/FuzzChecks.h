@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+class DomainListModel;
+
+// Properties that the parsers and writers must keep for every input whatsoever. The libFuzzer
+// targets and the replay of the committed corpus run the same checks. A check returns an empty
+// text when the input passes, otherwise a sentence saying which property broke.
+namespace FuzzChecks {
+
+// One fuzz target: the name of its executable ("fuzz_" + name) and of its corpus folder, and
+// the check it runs on each input.
+struct Target
+{
+    QStringView name;
+    QString (*check)(QByteArrayView input);
+};
+
+const QList<Target> &targets();
+// The check of the target with this name, or nullptr.
+decltype(Target::check) checkNamed(QStringView name);
+
+// The input as the bytes of an import file: decoded, split into lines, and the lines held
+// against the text.
+QString importLines(QByteArrayView input);
+// Whether `lines` is the way to split `text`: each line is the text at its place and is
+// followed by a line end (CR LF taken whole, else a lone CR); only a non-empty last line may
+// run to the end of the text without one, and no text is left over.
+QString linesProblem(QStringView text, const QStringList &lines);
+
+// The input as list rows: NUL bytes separate the cells, which take turns as a row's domain and
+// its number (UTF-8). The export block of those rows is held against them.
+QString exportBlock(QByteArrayView input);
+void fillRows(DomainListModel &model, QByteArrayView input);
+// Whether `block` is the export of the rows of `model`: each row's line in order, the empty
+// line, the trailer with the row count; read back by the import, one line per row again
+// (when no cell holds a CR); and the block survives the trip through the file's encoding.
+QString blockProblem(const DomainListModel &model, QStringView block);
+
+} // namespace FuzzChecks

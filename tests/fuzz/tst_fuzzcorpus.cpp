@@ -1,0 +1,132 @@
+#include "FuzzChecks.h"
+
+#include "domains/DomainListModel.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString corpusDir()
+{
+    return QStringLiteral(BEIAN_FUZZ_CORPUS);
+}
+} // namespace
+
+class TestFuzzCorpus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyTargetHasInputs();
+    void replay_data();
+    void replay();
+
+    // The checks must be able to fail: answers that are wrong in one way each are refused.
+    void wrongLinesRefused_data();
+    void wrongLinesRefused();
+    void blockChecked_data();
+    void blockChecked();
+};
+
+void TestFuzzCorpus::everyTargetHasInputs()
+{
+    const QStringList folders = QDir(corpusDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList names;
+    for (const FuzzChecks::Target &target : FuzzChecks::targets()) {
+        names.append(target.name.toString());
+        QVERIFY2(!QDir(corpusDir() + u'/' + target.name).isEmpty(QDir::Files),
+                 qPrintable(u"no corpus for "_s + target.name));
+    }
+    for (const QString &folder : folders)
+        QVERIFY2(names.contains(folder), qPrintable(u"corpus of no target: "_s + folder));
+}
+
+void TestFuzzCorpus::replay_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("path");
+
+    QDirIterator files(corpusDir(), QDir::Files, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (files.hasNext())
+        paths.append(files.next());
+    paths.sort();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const QString target = info.dir().dirName();
+        QTest::newRow(qPrintable(target + u'/' + info.fileName())) << target << path;
+    }
+}
+
+void TestFuzzCorpus::replay()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, path);
+
+    const auto check = FuzzChecks::checkNamed(target);
+    QVERIFY(check);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString problem = check(file.readAll());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestFuzzCorpus::wrongLinesRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("lf taken as a line end") << u"a\nb"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("cr lf split in two") << u"a\r\nb"_s << QStringList{u"a"_s, u"\nb"_s};
+    QTest::newRow("empty line after the last line end")
+        << u"a\r\n"_s << QStringList{u"a"_s, QString()};
+    QTest::newRow("empty line after two line ends dropped")
+        << u"a\r\n\r\n"_s << QStringList{u"a"_s};
+    QTest::newRow("last line lost") << u"a\rb"_s << QStringList{u"a"_s};
+    QTest::newRow("line end kept in the line") << u"a\rb"_s << QStringList{u"a\r"_s, u"b"_s};
+    QTest::newRow("blank trimmed") << u" a\r\n"_s << QStringList{u"a"_s};
+    QTest::newRow("line made up") << QString() << QStringList{u"a"_s};
+}
+
+void TestFuzzCorpus::wrongLinesRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QVERIFY(!FuzzChecks::linesProblem(text, lines).isEmpty());
+}
+
+void TestFuzzCorpus::blockChecked_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<bool>("accepted");
+
+    // The rows are "a.com" without a number and "b.com" with the number "京".
+    QTest::newRow("right block") << u"a.com----\r\nb.com----京\r\n\r\n共:2个域名\r\n"_s << true;
+    QTest::newRow("row missing") << u"a.com----\r\n\r\n共:2个域名\r\n"_s << false;
+    QTest::newRow("rows swapped") << u"b.com----京\r\na.com----\r\n\r\n共:2个域名\r\n"_s << false;
+    QTest::newRow("lf line ends") << u"a.com----\nb.com----京\n\n共:2个域名\n"_s << false;
+    QTest::newRow("no empty line") << u"a.com----\r\nb.com----京\r\n共:2个域名\r\n"_s << false;
+    QTest::newRow("wrong count") << u"a.com----\r\nb.com----京\r\n\r\n共:3个域名\r\n"_s << false;
+    QTest::newRow("no line end after the trailer")
+        << u"a.com----\r\nb.com----京\r\n\r\n共:2个域名"_s << false;
+}
+
+void TestFuzzCorpus::blockChecked()
+{
+    QFETCH(QString, block);
+    QFETCH(bool, accepted);
+
+    DomainListModel model;
+    static constexpr char rows[] = "a.com\0\0b.com\0\xe4\xba\xac";
+    FuzzChecks::fillRows(model, QByteArrayView(rows, sizeof(rows) - 1));
+    QCOMPARE(model.count(), 2);
+    const QString problem = FuzzChecks::blockProblem(model, block);
+    QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
+}
+
+QTEST_GUILESS_MAIN(TestFuzzCorpus)
+#include "tst_fuzzcorpus.moc"

@@ -51,7 +51,8 @@ QString exportBlock(const DomainListModel &model)
 bool endsInsideLine(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() == 0)
+    QString reason;
+    if (!AnsiText::openRegularFile(file, QIODevice::ReadOnly, reason) || file.size() == 0)
         return false;
     // GB18030 never uses CR or LF inside a character, so the last two bytes tell.
     const qint64 tail = qMin<qint64>(file.size(), 2);
@@ -65,15 +66,18 @@ QString appendInOnePiece(const QString &path, QByteArrayView bytes)
 {
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered)) {
-        return u"导出失败，无法打开文件“"_s % AnsiText::displayPath(path) % u"”："_s %
-               AnsiText::failureReason(path, file, true) % u".."_s;
+    QString reason;
+    if (!AnsiText::openRegularFile(file, QIODevice::Append | QIODevice::Unbuffered, reason)) {
+        // The open may have made the file before it failed; a file that was not there goes.
+        if (!existed && QFileInfo(path).isFile())
+            QFile::remove(path);
+        return u"导出失败，无法打开文件“"_s % AnsiText::displayPath(path) % u"”："_s % reason %
+               u".."_s;
     }
-    const qint64 oldSize = file.isSequential() ? 0 : file.size();
+    const qint64 oldSize = file.size();
 
     bool written = file.write(bytes.data(), bytes.size()) == bytes.size();
     written = written && file.flush();
-    QString reason;
     if (!written)
         reason = AnsiText::failureReason(path, file, true);
     file.close();
@@ -85,8 +89,8 @@ QString appendInOnePiece(const QString &path, QByteArrayView bytes)
         return {};
 
     // Leave no partial block behind: the file goes back to what it was.
-    const bool restored = existed ? file.isSequential() || QFile::resize(path, oldSize)
-                                  : !QFile::exists(path) || QFile::remove(path);
+    const bool restored =
+        existed ? QFile::resize(path, oldSize) : !QFile::exists(path) || QFile::remove(path);
     if (!restored)
         reason += u"，文件也未能恢复原样"_s;
     return u"导出失败，写入文件“"_s % AnsiText::displayPath(path) % u"”时出错："_s % reason %

@@ -8,6 +8,13 @@
 
 #include <cstring>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,6 +97,12 @@ QString displayPath(const QString &path)
 
 QString failureReason(const QString &path, const QFileDevice &file, bool writing)
 {
+    return failureReason(path, file.error(), file.errorString(), writing);
+}
+
+QString failureReason(const QString &path, QFileDevice::FileError error, const QString &systemText,
+                      bool writing)
+{
     const QFileInfo info(path);
     if (info.isDir())
         return u"这是一个文件夹，不是文件"_s;
@@ -99,27 +112,88 @@ QString failureReason(const QString &path, const QFileDevice &file, bool writing
         if (!info.dir().exists())
             return u"所在的文件夹不存在"_s;
     }
-    if (file.error() == QFileDevice::OpenError || file.error() == QFileDevice::PermissionsError) {
+    if (error == QFileDevice::OpenError || error == QFileDevice::PermissionsError) {
         if (info.exists() && !(writing ? info.isWritable() : info.isReadable()))
             return u"没有访问权限"_s;
         if (writing && !info.exists() && !QFileInfo(info.absolutePath()).isWritable())
             return u"没有在所在文件夹中建立文件的权限"_s;
     }
-    const QString system = file.errorString();
     return (writing ? u"写入出错"_s : u"读取出错"_s) %
-           (system.isEmpty() ? QString() : u"（"_s % system % u"）"_s);
+           (systemText.isEmpty() ? QString() : u"（"_s % systemText % u"）"_s);
+}
+
+bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString &reason)
+{
+    const QString path = file.fileName();
+    const bool writing = mode & (QIODevice::WriteOnly | QIODevice::Append);
+    if (mode.testFlag(QIODevice::Append))
+        mode |= QIODevice::WriteOnly;
+    const QString notRegular = u"这不是普通文件，而是设备或管道"_s;
+#ifdef Q_OS_UNIX
+    // Opening a FIFO waits for the other end, for ever if nobody comes, and a device such as
+    // /dev/zero never ends. O_NONBLOCK makes the open return at once whatever the path names,
+    // and the type is checked on what was really opened, not on an earlier look at the path.
+    const int access = writing ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), access | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        // A FIFO that nobody reads from refuses a non-blocking open for writing (ENXIO).
+        struct stat status = {};
+        if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode) &&
+            !S_ISDIR(status.st_mode)) {
+            reason = notRegular;
+            return false;
+        }
+        const bool denied = error == EACCES || error == EPERM || error == EROFS;
+        reason =
+            failureReason(path, denied ? QFileDevice::PermissionsError : QFileDevice::OpenError,
+                          qt_error_string(error), writing);
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool folder = S_ISDIR(status.st_mode);
+        ::close(fd);
+        reason =
+            folder ? failureReason(path, QFileDevice::OpenError, QString(), writing) : notRegular;
+        return false;
+    }
+    // Regular files never wait; the flag goes so that reads and writes are the usual ones.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd); // a failed open leaves the handle to its caller
+        reason = failureReason(path, file, writing);
+        return false;
+    }
+    return true;
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir() && !info.isFile()) {
+        reason = notRegular;
+        return false;
+    }
+    if (!file.open(mode)) {
+        reason = failureReason(path, file, writing);
+        return false;
+    }
+    return true;
+#endif
 }
 
 FileBytes readWholeFile(const QString &path)
 {
     QFile file(path);
     FileBytes result;
-    if (file.open(QIODevice::ReadOnly))
+    QString reason;
+    if (openRegularFile(file, QIODevice::ReadOnly, reason)) {
         result.bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (file.error() != QFileDevice::NoError)
+            reason = failureReason(path, file, false);
+    }
+    if (!reason.isEmpty()) {
         result.bytes.clear();
-        result.error = u"无法读取文件“"_s % displayPath(path) % u"”："_s %
-                       failureReason(path, file, false) % u".."_s;
+        result.error = u"无法读取文件“"_s % displayPath(path) % u"”："_s % reason % u".."_s;
     }
     return result;
 }

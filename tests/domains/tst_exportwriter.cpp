@@ -52,7 +52,7 @@ private Q_SLOTS:
     void failedOpenChangesNothing_data();
     void failedOpenChangesNothing();
     void readOnlyFolder();
-    void fullDevice();
+    void deviceRefused();
     void partialWriteIsCutBack();
 };
 
@@ -227,16 +227,16 @@ void TestExportWriter::readOnlyFolder()
     QCOMPARE(fileContents(existing), QByteArray("x"));
 }
 
-void TestExportWriter::fullDevice()
+void TestExportWriter::deviceRefused()
 {
+    // Writing to a device is never what an export means, and some never take the bytes.
     const QString path = u"/dev/full"_s;
     if (!QFile::exists(path))
         QSKIP("this system has no /dev/full");
     DomainListModel model;
     fill(model, {{u"a.com"_s, {}}});
-    const QString error = appendExport(model, path);
-    QVERIFY2(error.startsWith(u"导出失败，写入文件“/dev/full”时出错：写入出错"), qPrintable(error));
-    QVERIFY(error.endsWith(u".."));
+    QCOMPARE(appendExport(model, path),
+             u"导出失败，无法打开文件“/dev/full”：这不是普通文件，而是设备或管道.."_s);
 }
 
 void TestExportWriter::partialWriteIsCutBack()

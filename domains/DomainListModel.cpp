@@ -23,7 +23,10 @@ QVariant DomainListModel::data(const QModelIndex &index, int role) const
     const auto column = static_cast<Column>(index.column());
     if (column == Column::bh)
         return QString::number(index.row() + 1);
-    return m_rows[index.row()].text(column);
+    // The columns are far narrower than this; a longer text (an imported file of one huge
+    // line) would make every repaint decode and measure all of it.
+    constexpr qsizetype kShownChars = 1000;
+    return m_rows[index.row()].textStart(column, kShownChars);
 }
 
 QVariant DomainListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -76,6 +76,28 @@ QByteArrayView DomainRow::utf8(Column column) const
     return column == Column::bh ? QByteArrayView() : bytes(slot(column));
 }
 
+QString DomainRow::textStart(Column column, qsizetype maxChars) const
+{
+    if (column == Column::bh)
+        return {};
+    QByteArrayView utf8 = bytes(slot(column));
+    // Every three bytes of UTF-8 hold at least one UTF-16 unit, so this is enough bytes.
+    if (utf8.size() > maxChars * 3) {
+        qsizetype end = maxChars * 3;
+        // Cut in front of a character, not inside one.
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xc0) == 0x80)
+            --end;
+        utf8 = utf8.first(end);
+    }
+    QString text = QString::fromUtf8(utf8);
+    if (text.size() > maxChars) {
+        text.truncate(maxChars);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
 void DomainRow::setText(Column column, QStringView text)
 {
     if (column == Column::bh)

@@ -31,6 +31,9 @@ public:
 
     // The text of a cell; Column::bh has no text of its own and reads as empty.
     QString text(Column column) const;
+    // The first characters of a cell, at most maxChars of them, read without decoding the rest:
+    // what a list cell can show of a text of any length.
+    QString textStart(Column column, qsizetype maxChars) const;
     void setText(Column column, QStringView text);
     // The cell as it is kept, in UTF-8, for readers that walk a million rows.
     QByteArrayView utf8(Column column) const;

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void removeOutOfRangeChangesNothing();
     void clearThenAppendStartsAtOne();
     void rowSurvivesCopyAndLongText();
+    void shownTextIsTheStartOfALongCell_data();
+    void shownTextIsTheStartOfALongCell();
 };
 
 void TestDomainListModel::appendNumbersRows()
@@ -199,6 +201,38 @@ void TestDomainListModel::rowSurvivesCopyAndLongText()
     // Writing a cell with its own current text keeps it.
     row.setText(Column::bei, row.text(Column::bei));
     QCOMPARE(row.text(Column::bei), u"B"_s);
+}
+
+void TestDomainListModel::shownTextIsTheStartOfALongCell_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString ascii = QString(5000, u'a');
+    QTest::newRow("short text whole") << u"中文.com"_s << u"中文.com"_s;
+    QTest::newRow("exactly the limit") << ascii.left(1000) << ascii.left(1000);
+    QTest::newRow("long ascii") << ascii << ascii.left(1000);
+    const QString chinese = QString(5000, QChar(0x4e2d));
+    QTest::newRow("long chinese") << chinese << chinese.left(1000);
+    // Four bytes of UTF-8 each, two UTF-16 units each; a pair is never cut in half.
+    const QString pairs = u"😀"_s.repeated(3000);
+    QTest::newRow("long surrogate pairs") << pairs << pairs.left(1000);
+    const QString odd = u"a"_s + pairs;
+    QTest::newRow("surrogate pair at the limit") << odd << odd.left(999);
+}
+
+void TestDomainListModel::shownTextIsTheStartOfALongCell()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    DomainListModel model;
+    model.AppendRow(text);
+    model.setCell(1, Column::bei, text);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), shown);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), shown);
+    QCOMPARE(model.cell(1, Column::ym), text);
+    QCOMPARE(model.cell(1, Column::bei), text);
 }
 
 QTEST_GUILESS_MAIN(TestDomainListModel)

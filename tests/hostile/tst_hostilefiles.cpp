@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "domains/DomainListModel.h"
+#include "platform/ListView.h"
 #include "platform/StatusBar.h"
 
 #include <QDir>
@@ -220,6 +221,9 @@ void TestHostileFiles::importHugeSingleLine()
     QVERIFY(line.endsWith(u"a中文"));
     QCOMPARE(line.count(u'a'), kChunk * kChunks);
     QCOMPARE(model.cell(1, Column::ym), u"before.com"_s);
+    // The window shows the row as it paints: only the start of the line is laid out.
+    m_form->ListView1()->viewport()->repaint();
+    QCOMPARE(model.data(model.index(1, 1)).toString(), line.left(1000));
 }
 
 void TestHostileFiles::importOddContent_data()

@@ -4,6 +4,7 @@
 #include "domains/ExportWriter.h"
 #include "domains/ImportReader.h"
 #include "platform/AnsiText.h"
+#include "update/VersionFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,7 @@ const QList<Target> &targets()
     static const QList<Target> all = {
         {u"import_lines", &FuzzChecks::importLines},
         {u"export_block", &FuzzChecks::exportBlock},
+        {u"version_file", &FuzzChecks::versionFile},
     };
     return all;
 }
@@ -118,6 +120,38 @@ QString blockProblem(const DomainListModel &model, QStringView block)
 
     if (AnsiText::decode(AnsiText::encode(block)) != block)
         return u"the block changes on its way through the file's encoding"_s;
+    return {};
+}
+
+QString versionFile(QByteArrayView input)
+{
+    const QString body = QString::fromUtf8(input);
+    const QString value = VersionFile::versionValue(body);
+    if (QString problem = versionProblem(body, value); !problem.isEmpty())
+        return problem;
+
+    const VersionFile::Verdict verdict = VersionFile::judge(body);
+    const bool versionFile = body.contains(VersionFile::kKey);
+    if ((verdict.kind == VersionFile::Verdict::Failed) == versionFile)
+        return versionFile ? u"a body with the key is taken for a failed check"_s
+                           : u"a body without the key is taken for a version file"_s;
+    if (versionFile && verdict.version != value)
+        return u"the verdict names \"%1\", the file \"%2\""_s.arg(verdict.version, value);
+    if ((verdict.kind == VersionFile::Verdict::Current) != (versionFile && value == u"V1.1"))
+        return u"the value \"%1\" is taken for the wrong version"_s.arg(value);
+    return {};
+}
+
+QString versionProblem(QStringView body, QStringView value)
+{
+    if (value.isEmpty())
+        return {};
+    if (value.contains(u'|'))
+        return u"the value holds a \"|\""_s;
+    if (value.contains(VersionFile::kKey))
+        return u"the value holds the key"_s;
+    if (!body.contains(QString(VersionFile::kKey + value + u'|')))
+        return u"the value does not stand between the key and a \"|\" in the body"_s;
     return {};
 }
 

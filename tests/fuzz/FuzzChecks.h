@@ -42,4 +42,11 @@ void fillRows(DomainListModel &model, QByteArrayView input);
 // (when no cell holds a CR); and the block survives the trip through the file's encoding.
 QString blockProblem(const DomainListModel &model, QStringView block);
 
+// The input as the body of a version file (UTF-8): the version value read from it, and the
+// verdict of the update check, held against the body.
+QString versionFile(QByteArrayView input);
+// Whether `value` can be what the version file `body` names: empty, or text of the body
+// without "|" or the key in it that stands right after a key and right before a "|".
+QString versionProblem(QStringView body, QStringView value);
+
 } // namespace FuzzChecks

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void wrongLinesRefused();
     void blockChecked_data();
     void blockChecked();
+    void wrongVersionRefused_data();
+    void wrongVersionRefused();
 };
 
 void TestFuzzCorpus::everyTargetHasInputs()
@@ -126,6 +128,25 @@ void TestFuzzCorpus::blockChecked()
     QCOMPARE(model.count(), 2);
     const QString problem = FuzzChecks::blockProblem(model, block);
     QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
+}
+
+void TestFuzzCorpus::wrongVersionRefused_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("terminator kept") << u"duda:V1.1|"_s << u"V1.1|"_s;
+    QTest::newRow("not in the body") << u"duda:V1.1|"_s << u"V1.2"_s;
+    QTest::newRow("no key before it") << u"V1.1|"_s << u"V1.1"_s;
+    QTest::newRow("no terminator after it") << u"duda:V1.1"_s << u"V1.1"_s;
+    QTest::newRow("runs over the next key") << u"duda:a duda:b|"_s << u"a duda:b"_s;
+}
+
+void TestFuzzCorpus::wrongVersionRefused()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, value);
+    QVERIFY(!FuzzChecks::versionProblem(body, value).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFuzzCorpus)

@@ -23,7 +23,8 @@
 #endif
 #endif
 #ifdef BEIAN_ASAN
-#include <sanitizer/allocator_interface.h>
+// Part of the sanitizers' public interface; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace Qt::StringLiterals;

@@ -3,6 +3,7 @@
 #include "domains/DomainListModel.h"
 #include "domains/ExportWriter.h"
 #include "domains/ImportReader.h"
+#include "lookup/ClassifyPage.h"
 #include "platform/AnsiText.h"
 #include "update/VersionFile.h"
 
@@ -16,6 +17,7 @@ const QList<Target> &targets()
         {u"import_lines", &FuzzChecks::importLines},
         {u"export_block", &FuzzChecks::exportBlock},
         {u"version_file", &FuzzChecks::versionFile},
+        {u"classify_page", &FuzzChecks::classifyPage},
     };
     return all;
 }
@@ -31,28 +33,31 @@ decltype(Target::check) checkNamed(QStringView name)
 
 QString importLines(QByteArrayView input)
 {
-    const QString text = AnsiText::decode(input);
-    // No GB18030 character has a CR or LF byte inside it, so each such byte of the file must
-    // come out as that very character: a broken character never swallows a line end.
-    if (text.count(u'\r') != input.count('\r'))
-        return u"the text has %1 CR, the file %2"_s.arg(text.count(u'\r')).arg(input.count('\r'));
-    if (text.count(u'\n') != input.count('\n'))
-        return u"the text has %1 LF, the file %2"_s.arg(text.count(u'\n')).arg(input.count('\n'));
+    const QByteArray text = AnsiText::decodeToUtf8(input.toByteArray());
+    // No GB18030 character has a CR or LF byte inside it, and neither has UTF-8, so each such
+    // byte of the file must come out as that very character: a broken character never
+    // swallows a line end.
+    if (text.count('\r') != input.count('\r'))
+        return u"the text has %1 CR, the file %2"_s.arg(text.count('\r')).arg(input.count('\r'));
+    if (text.count('\n') != input.count('\n'))
+        return u"the text has %1 LF, the file %2"_s.arg(text.count('\n')).arg(input.count('\n'));
+    if (text != AnsiText::decode(input).toUtf8())
+        return u"the UTF-8 of the import is not the decoded text"_s;
     return linesProblem(text, ::importLines(text));
 }
 
-QString linesProblem(QStringView text, const QStringList &lines)
+QString linesProblem(QByteArrayView text, const QList<QByteArrayView> &lines)
 {
     qsizetype at = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        if (line.contains(u'\r'))
+        const QByteArrayView line = lines[i];
+        if (line.contains('\r'))
             return u"line %1 holds a CR"_s.arg(i + 1);
         if (!text.sliced(at).startsWith(line))
-            return u"line %1 is not the text at position %2"_s.arg(i + 1).arg(at);
+            return u"line %1 is not the text at byte %2"_s.arg(i + 1).arg(at);
         at += line.size();
-        const QStringView rest = text.sliced(at);
-        const qsizetype lineEnd = rest.startsWith(u"\r\n") ? 2 : rest.startsWith(u'\r') ? 1 : 0;
+        const QByteArrayView rest = text.sliced(at);
+        const qsizetype lineEnd = rest.startsWith("\r\n") ? 2 : rest.startsWith('\r') ? 1 : 0;
         if (lineEnd == 0) {
             if (!rest.isEmpty())
                 return u"line %1 stops where no line end is"_s.arg(i + 1);
@@ -64,7 +69,7 @@ QString linesProblem(QStringView text, const QStringList &lines)
         at += lineEnd;
     }
     if (at != text.size())
-        return u"%1 characters at the end are in no line"_s.arg(text.size() - at);
+        return u"%1 bytes at the end are in no line"_s.arg(text.size() - at);
     return {};
 }
 
@@ -107,14 +112,15 @@ QString blockProblem(const DomainListModel &model, QStringView block)
     // A CR inside a cell is written as it is, and the import would cut the line there; any
     // other block reads back as one line per row, the empty line and the trailer.
     if (!cellWithCr) {
-        const QStringList lines = ::importLines(block);
+        const QByteArray utf8 = block.toUtf8();
+        const QList<QByteArrayView> lines = ::importLines(utf8);
         if (lines.size() != rows + 2)
             return u"the import reads %1 lines for %2 rows"_s.arg(lines.size()).arg(rows);
         for (int position = 1; position <= rows; ++position) {
-            if (!lines[position - 1].startsWith(model.cell(position, Column::ym)))
+            if (!lines[position - 1].startsWith(model.cell(position, Column::ym).toUtf8()))
                 return u"the import reads line %1 without its domain"_s.arg(position);
         }
-        if (!lines[rows].isEmpty() || lines[rows + 1] != trailer)
+        if (!lines[rows].isEmpty() || lines[rows + 1] != trailer.toUtf8())
             return u"the import does not read the empty line and the trailer"_s;
     }
 
@@ -152,6 +158,40 @@ QString versionProblem(QStringView body, QStringView value)
         return u"the value holds the key"_s;
     if (!body.contains(QString(VersionFile::kKey + value + u'|')))
         return u"the value does not stand between the key and a \"|\" in the body"_s;
+    return {};
+}
+
+QString classifyPage(QByteArrayView input)
+{
+    const QString page = QString::fromUtf8(input);
+    const PageVerdict verdict = ClassifyPage(page);
+    return verdictProblem(page, verdict.bei, verdict.zt);
+}
+
+QString verdictProblem(QStringView page, const QString &bei, const QString &zt)
+{
+    const QString done = u"查询完毕"_s;
+    const QString failed = u"查询错误"_s;
+    if (zt != done && zt != failed)
+        return u"the status \"%1\" is neither of the two"_s.arg(zt);
+    if (page.contains(u"未备案"))
+        return bei == u"未备案" && zt == done ? QString() : u"the page says 未备案"_s;
+    if (page.contains(u"color:#CCCCCC;"))
+        return bei == u"备案已被删除" && zt == done ? QString() : u"the page is grey"_s;
+    if (bei == u"未知" && zt == failed)
+        return {};
+    if (zt != done)
+        return u"\"%1\" comes with 查询错误"_s.arg(bei);
+    // A number: taken from the page as it stands, between a ">" and a "<" after the marker.
+    constexpr QStringView marker = u"/beianxinxi";
+    const qsizetype link = page.indexOf(marker);
+    if (bei.isEmpty() || link < 0)
+        return u"\"%1\" is no number from a link"_s.arg(bei);
+    if (bei.contains(u'<') || bei.contains(u'>') || bei.contains(marker))
+        return u"the number \"%1\" runs over a tag or the marker"_s.arg(bei);
+    if (!page.sliced(link).contains(QString(u'>' + bei + u'<')))
+        return u"the number \"%1\" does not stand between \">\" and \"<\" after the marker"_s.arg(
+            bei);
     return {};
 }
 

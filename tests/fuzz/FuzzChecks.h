@@ -25,13 +25,13 @@ const QList<Target> &targets();
 // The check of the target with this name, or nullptr.
 decltype(Target::check) checkNamed(QStringView name);
 
-// The input as the bytes of an import file: decoded, split into lines, and the lines held
-// against the text.
+// The input as the bytes of an import file: decoded to UTF-8, split into lines, and the lines
+// held against the text.
 QString importLines(QByteArrayView input);
-// Whether `lines` is the way to split `text`: each line is the text at its place and is
-// followed by a line end (CR LF taken whole, else a lone CR); only a non-empty last line may
+// Whether `lines` is the way to split the UTF-8 `text`: each line is the text at its place and
+// is followed by a line end (CR LF taken whole, else a lone CR); only a non-empty last line may
 // run to the end of the text without one, and no text is left over.
-QString linesProblem(QStringView text, const QStringList &lines);
+QString linesProblem(QByteArrayView text, const QList<QByteArrayView> &lines);
 
 // The input as list rows: NUL bytes separate the cells, which take turns as a row's domain and
 // its number (UTF-8). The export block of those rows is held against them.
@@ -48,5 +48,13 @@ QString versionFile(QByteArrayView input);
 // Whether `value` can be what the version file `body` names: empty, or text of the body
 // without "|" or the key in it that stands right after a key and right before a "|".
 QString versionProblem(QStringView body, QStringView value);
+
+// The input as a lookup page (UTF-8) and its classification held against it.
+QString classifyPage(QByteArrayView input);
+// Whether (bei, zt) can be the verdict on `page`: "未备案" and "备案已被删除" with "查询完毕"
+// exactly when their markers are in the page (the first one first), otherwise "未知" with
+// "查询错误" or a number with "查询完毕" that is a piece of the page between a ">" and a "<"
+// after the link marker, holding neither.
+QString verdictProblem(QStringView page, const QString &bei, const QString &zt);
 
 } // namespace FuzzChecks

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void blockChecked();
     void wrongVersionRefused_data();
     void wrongVersionRefused();
+    void verdictChecked_data();
+    void verdictChecked();
 };
 
 void TestFuzzCorpus::everyTargetHasInputs()
@@ -98,7 +100,12 @@ void TestFuzzCorpus::wrongLinesRefused()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QVERIFY(!FuzzChecks::linesProblem(text, lines).isEmpty());
+    const QByteArray utf8 = text.toUtf8();
+    QList<QByteArray> lineBytes;
+    for (const QString &line : lines)
+        lineBytes.append(line.toUtf8());
+    const QList<QByteArrayView> lineViews(lineBytes.cbegin(), lineBytes.cend());
+    QVERIFY(!FuzzChecks::linesProblem(utf8, lineViews).isEmpty());
 }
 
 void TestFuzzCorpus::blockChecked_data()
@@ -147,6 +154,40 @@ void TestFuzzCorpus::wrongVersionRefused()
     QFETCH(QString, body);
     QFETCH(QString, value);
     QVERIFY(!FuzzChecks::versionProblem(body, value).isEmpty());
+}
+
+void TestFuzzCorpus::verdictChecked_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("bei");
+    QTest::addColumn<QString>("zt");
+    QTest::addColumn<bool>("accepted");
+
+    const QString link = u"<a href=\"/beianxinxi/1.html\">京ICP备1号</a>"_s;
+    QTest::newRow("number") << link << u"京ICP备1号"_s << u"查询完毕"_s << true;
+    QTest::newRow("number with the wrong status")
+        << link << u"京ICP备1号"_s << u"查询错误"_s << false;
+    QTest::newRow("unknown") << link << u"未知"_s << u"查询错误"_s << true;
+    QTest::newRow("third status") << link << u"未知"_s << u"查询中"_s << false;
+    QTest::newRow("number with its tag") << link << u"京ICP备1号</a"_s << u"查询完毕"_s << false;
+    QTest::newRow("number not in the page") << link << u"京ICP备2号"_s << u"查询完毕"_s << false;
+    QTest::newRow("piece before the marker")
+        << u"<b>x</b>"_s + link << u"x"_s << u"查询完毕"_s << false;
+    QTest::newRow("unregistered missed")
+        << u"未备案"_s + link << u"京ICP备1号"_s << u"查询完毕"_s << false;
+    QTest::newRow("deleted missed") << u"color:#CCCCCC;"_s << u"未知"_s << u"查询错误"_s << false;
+    QTest::newRow("unregistered wins")
+        << u"color:#CCCCCC;未备案"_s << u"未备案"_s << u"查询完毕"_s << true;
+}
+
+void TestFuzzCorpus::verdictChecked()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, bei);
+    QFETCH(QString, zt);
+    QFETCH(bool, accepted);
+    const QString problem = FuzzChecks::verdictProblem(page, bei, zt);
+    QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzCorpus)

@@ -1,3 +1,5 @@
+#include "FormHelpers.h"
+
 #include "app/Form1.h"
 #include "domains/DomainListModel.h"
 #include "platform/ListView.h"
@@ -5,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,19 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void press(Form1 &form, int index)
-{
-    QPushButton *button = form.Command1(index);
-    QVERIFY(button);
-    button->setEnabled(true);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-QString panel2(Form1 &form)
-{
-    return form.s1()->panelText(2);
-}
 
 // The lines a file holds, counted on its bytes: every CR ends a line (with an LF right after
 // it belonging to that line end), and a last line without a line end counts too. No GB18030
@@ -155,11 +143,9 @@ private Q_SLOTS:
     void importOddContent_data();
     void importOddContent();
     void importFileRemovedAfterTheDialog();
-    void importNotARegularFile_data();
-    void importNotARegularFile();
+    void notARegularFile_data();
+    void notARegularFile();
 
-    void exportNotARegularFile_data();
-    void exportNotARegularFile();
     void exportToAFullDisk_data();
     void exportToAFullDisk();
 
@@ -175,6 +161,7 @@ void TestHostileFiles::init()
 {
     m_form = std::make_unique<Form1>();
     m_form->prompts().setScripted(true);
+    unlockCommands(*m_form);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_dir = std::make_unique<QTemporaryDir>();
@@ -191,7 +178,7 @@ void TestHostileFiles::importThroughWindow(const QString &path)
 {
     m_form->model()->AppendRow(u"before.com");
     m_form->prompts().queueFile(path);
-    press(*m_form, 2);
+    QTest::mouseClick(m_form->Command1(2), Qt::LeftButton);
 }
 
 void TestHostileFiles::importHugeSingleLine()
@@ -212,7 +199,7 @@ void TestHostileFiles::importHugeSingleLine()
 
     importThroughWindow(path);
 
-    QCOMPARE(panel2(*m_form), u"导入完毕，共导入2个域名。"_s);
+    QCOMPARE(m_form->s1()->panelText(2), u"导入完毕，共导入2个域名。"_s);
     const DomainListModel &model = *m_form->model();
     QCOMPARE(model.count(), 2);
     const QString line = model.cell(2, Column::ym);
@@ -251,7 +238,7 @@ void TestHostileFiles::importOddContent()
     const int lines = linesByBytes(bytes);
     const DomainListModel &model = *m_form->model();
     QCOMPARE(model.count(), 1 + lines);
-    QCOMPARE(panel2(*m_form), u"导入完毕，共导入%1个域名。"_s.arg(1 + lines));
+    QCOMPARE(m_form->s1()->panelText(2), u"导入完毕，共导入%1个域名。"_s.arg(1 + lines));
     for (int position = 2; position <= model.count(); ++position)
         QVERIFY(!model.cell(position, Column::ym).contains(u'\r'));
 }
@@ -264,59 +251,34 @@ void TestHostileFiles::importFileRemovedAfterTheDialog()
     // The dialog has answered with the path; the file goes before the program reads it.
     QVERIFY(QFile::remove(path));
     m_form->model()->AppendRow(u"before.com");
-    press(*m_form, 2);
+    QTest::mouseClick(m_form->Command1(2), Qt::LeftButton);
 
-    QCOMPARE(panel2(*m_form),
+    QCOMPARE(m_form->s1()->panelText(2),
              u"无法读取文件“"_s + QDir::toNativeSeparators(path) + u"”：文件不存在.."_s);
     QCOMPARE(m_form->model()->count(), 1);
 }
 
-void TestHostileFiles::importNotARegularFile_data()
+void TestHostileFiles::notARegularFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("fifo");
+    QTest::addColumn<bool>("exporting");
 
-    QTest::newRow("FIFO nobody writes to") << u"fifo"_s << true;
+    QTest::newRow("import from a FIFO nobody writes to") << u"fifo"_s << true << false;
+    QTest::newRow("export to a FIFO nobody reads from") << u"fifo"_s << true << true;
     // A device that never ends (/dev/zero) is refused the same way; it is left out here
     // because, read, it would fill the memory of the machine before the test could fail.
     if (QFile::exists(u"/dev/null"_s))
-        QTest::newRow("device /dev/null") << u"/dev/null"_s << false;
-}
-
-void TestHostileFiles::importNotARegularFile()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, fifo);
-    if (fifo) {
-        path = m_dir->filePath(path);
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    }
-
-    {
-        const FifoRescue rescue(path);
-        importThroughWindow(path);
-        QVERIFY(!rescue.rescued());
-    }
-
-    QCOMPARE(panel2(*m_form), u"无法读取文件“"_s + QDir::toNativeSeparators(path) + u"”："_s +
-                                  kNotRegular + u".."_s);
-    QCOMPARE(m_form->model()->count(), 1);
-}
-
-void TestHostileFiles::exportNotARegularFile_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("fifo");
-
-    QTest::newRow("FIFO nobody reads from") << u"fifo"_s << true;
+        QTest::newRow("import from /dev/null") << u"/dev/null"_s << false << false;
     if (QFile::exists(u"/dev/full"_s))
-        QTest::newRow("device /dev/full") << u"/dev/full"_s << false;
+        QTest::newRow("export to /dev/full") << u"/dev/full"_s << false << true;
 }
 
-void TestHostileFiles::exportNotARegularFile()
+void TestHostileFiles::notARegularFile()
 {
     QFETCH(QString, path);
     QFETCH(bool, fifo);
+    QFETCH(bool, exporting);
     if (fifo) {
         path = m_dir->filePath(path);
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -326,12 +288,14 @@ void TestHostileFiles::exportNotARegularFile()
     {
         const FifoRescue rescue(path);
         m_form->prompts().queueFile(path);
-        press(*m_form, 3);
+        QTest::mouseClick(m_form->Command1(exporting ? 3 : 2), Qt::LeftButton);
         QVERIFY(!rescue.rescued());
     }
 
-    QCOMPARE(panel2(*m_form), u"导出失败，无法打开文件“"_s + QDir::toNativeSeparators(path) +
-                                  u"”："_s + kNotRegular + u".."_s);
+    const QString failed = exporting ? u"导出失败，无法打开文件“"_s : u"无法读取文件“"_s;
+    QCOMPARE(m_form->s1()->panelText(2),
+             failed + QDir::toNativeSeparators(path) + u"”："_s + kNotRegular + u".."_s);
+    QCOMPARE(m_form->model()->count(), 1);
 }
 
 void TestHostileFiles::exportToAFullDisk_data()
@@ -364,7 +328,7 @@ void TestHostileFiles::exportToAFullDisk()
         const FileSizeLimit limit(rlim_t(before.size()) + 100);
         QVERIFY(limit.active());
         m_form->prompts().queueFile(path);
-        press(*m_form, 3);
+        QTest::mouseClick(m_form->Command1(3), Qt::LeftButton);
     }
 
     QCOMPARE(panelTexts.size(), 1);

@@ -1,7 +1,12 @@
+#include "FormHelpers.h"
 #include "LocalHttpServer.h"
+
+#include "app/Form1.h"
 #include "lookup/PageFetcher.h"
+#include "platform/StatusBar.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -178,10 +183,8 @@ public:
                 socket->abort();
         }
     }
-    QString url() const
-    {
-        return u"http://127.0.0.1:%1/search/hostile.example"_s.arg(m_listener.serverPort());
-    }
+    QString host() const { return u"127.0.0.1:%1"_s.arg(m_listener.serverPort()); }
+    QString url() const { return u"http://"_s + host() + u"/search/hostile.example"_s; }
     int requests() const { return m_requests; }
 
 private:
@@ -328,6 +331,8 @@ class TestHostileServers : public QObject
 private Q_SLOTS:
     void getBody_data();
     void getBody();
+    void queryRow_data();
+    void queryRow();
 };
 
 void TestHostileServers::getBody_data()
@@ -335,30 +340,43 @@ void TestHostileServers::getBody_data()
     QTest::addColumn<Hostile>("kind");
     // The text GetBody gives; empty when the program defines the case as no page.
     QTest::addColumn<QString>("page");
+    // What the row looked up on this server holds afterwards. Without a page it keeps its old
+    // number and "查询中".
+    QTest::addColumn<QString>("bei");
+    QTest::addColumn<QString>("zt");
 
+    const QString done = u"查询完毕"_s;
+    const QString noPage = u"查询中"_s;
+    const QString old = u"旧结果"_s;
+    const QString number = kNumber.toString();
     const QString linkPage = u"<html>"_s + registeredLink() + u"</html>"_s;
     const QString deleted = u"<p style=\"color:#CCCCCC;\">京</p>"_s;
-    QTest::newRow("50 MB body") << Hostile::HugeBody << hugePage();
+    QTest::newRow("50 MB body") << Hostile::HugeBody << hugePage() << number << done;
     // Broken bytes become replacement characters; the rest is read as it is.
     QTest::newRow("bytes invalid in UTF-8")
-        << Hostile::InvalidUtf8 << u"未备案 \ufffd\ufffd \ufffd( \ufffd\ufffd."_s;
+        << Hostile::InvalidUtf8 << u"未备案 \ufffd\ufffd \ufffd( \ufffd\ufffd."_s << u"未备案"_s
+        << done;
     QTest::newRow("bytes invalid in GBK")
-        << Hostile::InvalidGbk << u"未备案 \ufffd  \ufffd \ufffd."_s;
+        << Hostile::InvalidGbk << u"未备案 \ufffd  \ufffd \ufffd."_s << u"未备案"_s << done;
     // A charset nobody knows is passed over; the page is read as UTF-8.
-    QTest::newRow("unknown charset in the header") << Hostile::UnknownCharsetHeader << deleted;
+    QTest::newRow("unknown charset in the header")
+        << Hostile::UnknownCharsetHeader << deleted << u"备案已被删除"_s << done;
     QTest::newRow("unknown charset in the page")
-        << Hostile::UnknownCharsetMeta << u"<meta charset=\"x-no-such-charset\">"_s + deleted;
-    QTest::newRow("redirect loop") << Hostile::RedirectLoop << QString();
+        << Hostile::UnknownCharsetMeta << u"<meta charset=\"x-no-such-charset\">"_s + deleted
+        << u"备案已被删除"_s << done;
+    QTest::newRow("redirect loop") << Hostile::RedirectLoop << QString() << old << noPage;
     QTest::newRow("connection reset in the middle of the body")
-        << Hostile::ResetMidBody << QString();
-    QTest::newRow("headers and then silence") << Hostile::HeadersThenSilence << QString();
-    QTest::newRow("chunked body") << Hostile::Chunked << linkPage;
-    QTest::newRow("gzip-encoded body") << Hostile::Gzip << linkPage;
+        << Hostile::ResetMidBody << QString() << old << noPage;
+    QTest::newRow("headers and then silence")
+        << Hostile::HeadersThenSilence << QString() << old << noPage;
+    QTest::newRow("chunked body") << Hostile::Chunked << linkPage << number << done;
+    QTest::newRow("gzip-encoded body") << Hostile::Gzip << linkPage << number << done;
     // A body that cannot be unpacked is no page, not even the packed bytes as text. Qt's network
     // layer refuses to unpack a body that grows this far beyond its packed size.
-    QTest::newRow("broken gzip body") << Hostile::BrokenGzip << QString();
-    QTest::newRow("gzip bomb") << Hostile::GzipBomb << QString();
-    QTest::newRow("server closes without answering") << Hostile::CloseWithoutAnswer << QString();
+    QTest::newRow("broken gzip body") << Hostile::BrokenGzip << QString() << old << noPage;
+    QTest::newRow("gzip bomb") << Hostile::GzipBomb << QString() << old << noPage;
+    QTest::newRow("server closes without answering")
+        << Hostile::CloseWithoutAnswer << QString() << old << noPage;
 }
 
 void TestHostileServers::getBody()
@@ -393,6 +411,44 @@ void TestHostileServers::getBody()
     // What the hostile answer took has been given back.
     const qint64 kept = heapInUse() - heapBefore;
     QVERIFY2(kept < 8 * 1024 * 1024, qPrintable(u"%1 bytes kept"_s.arg(kept)));
+}
+
+void TestHostileServers::queryRow_data()
+{
+    getBody_data();
+}
+
+void TestHostileServers::queryRow()
+{
+    QFETCH(Hostile, kind);
+    QFETCH(QString, bei);
+    QFETCH(QString, zt);
+
+    Heartbeat heartbeat;
+    const HostileSite site(kind, heartbeat);
+    qputenv("BEIAN_LOOKUP_HOST", site.host().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("BEIAN_LOOKUP_HOST"); });
+
+    // The query of the selected row, as the popup menu starts it.
+    Form1 form;
+    unlockCommands(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.fetcher().setIdleTimeout(1000);
+    form.model()->AppendRow(u"hostile.example");
+    form.model()->setCell(1, Column::bei, u"旧结果");
+    form.ListView1()->setCurrentIndex(form.model()->index(0, 1));
+    const QString panel = form.s1()->panelText(2);
+
+    form.menuEntry(u"cxym")->trigger();
+
+    QVERIFY(heartbeat.ticks() >= 3);
+    QCOMPARE(form.model()->cell(1, Column::bei), bei);
+    QCOMPARE(form.model()->cell(1, Column::zt), zt);
+    QCOMPARE(form.model()->cell(1, Column::ym), u"hostile.example"_s);
+    // The window is as it was before the query, every control usable again.
+    QCOMPARE(controlStates(form), QList<bool>(6, true));
+    QCOMPARE(form.s1()->panelText(2), panel);
 }
 
 QTEST_MAIN(TestHostileServers)

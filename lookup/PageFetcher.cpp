@@ -21,6 +21,9 @@ namespace {
 size_t appendBody(char *data, size_t size, size_t count, void *transfer)
 {
     auto *t = static_cast<CurlTransfer *>(transfer);
+    // Taking less than was given makes libcurl end the transfer as failed.
+    if (t->body.size() + qsizetype(size * count) > PageFetcher::kMaxBodyBytes)
+        return 0;
     t->body.append(data, static_cast<qsizetype>(size * count));
     t->idle.start();
     return size * count;

@@ -20,6 +20,11 @@ class PageFetcher : public QObject
 public:
     // A fetch that receives nothing for this long ends as failed.
     static constexpr int kDefaultIdleTimeoutMs = 30000;
+    // The largest body a fetch takes, unpacked. Lookup pages and the version file are a few
+    // kilobytes; a body past this is no page the program could use (a small packed download
+    // that unpacks to gigabytes, or a server that never stops sending), and holding it would
+    // take the machine's memory. The fetch then ends as failed.
+    static constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
 
     explicit PageFetcher(QObject *parent = nullptr);
     ~PageFetcher() override;

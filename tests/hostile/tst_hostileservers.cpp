@@ -50,6 +50,7 @@ enum class Hostile {
     Gzip,
     BrokenGzip,
     GzipBomb,
+    EndlessBody,
     CloseWithoutAnswer,
 };
 
@@ -76,6 +77,7 @@ QString registeredLink()
 QString hugePage()
 {
     constexpr qsizetype kFiller = 50 * 1024 * 1024;
+    static_assert(kFiller < PageFetcher::kMaxBodyBytes);
     QString page;
     page.reserve(kFiller + 200);
     page += u"<html><body><!--"_s;
@@ -289,9 +291,23 @@ HostileSite::HostileSite(Hostile kind, Heartbeat &heartbeat) : m_heartbeat(heart
                               "text/html; charset=utf-8", "Content-Encoding: gzip\r\n");
         break;
     case Hostile::GzipBomb:
-        // 200 MB of blanks that pack into a few hundred kilobytes.
+        // 200 MB of blanks, far more than a fetch takes, that pack into a few hundred kilobytes.
+        static_assert(200 * 1024 * 1024 > PageFetcher::kMaxBodyBytes);
         m_answer = answerWith(gzip(QByteArray(200 * 1024 * 1024, ' ')), "text/html; charset=utf-8",
                               "Content-Encoding: gzip\r\n");
+        break;
+    case Hostile::EndlessBody:
+        // No length and no chunks: the body ends when the connection does, which is never.
+        m_answer = [](QTcpSocket *socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                          "Connection: close\r\n\r\n");
+            const QByteArray chunk(1024 * 1024, 'x');
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+                if (socket->bytesToWrite() < chunk.size())
+                    socket->write(chunk);
+            });
+            socket->write(chunk);
+        };
         break;
     case Hostile::ResetMidBody:
         m_answer = [](QTcpSocket *socket) {
@@ -371,10 +387,11 @@ void TestHostileServers::getBody_data()
         << Hostile::HeadersThenSilence << QString() << old << noPage;
     QTest::newRow("chunked body") << Hostile::Chunked << linkPage << number << done;
     QTest::newRow("gzip-encoded body") << Hostile::Gzip << linkPage << number << done;
-    // A body that cannot be unpacked is no page, not even the packed bytes as text. Qt's network
-    // layer refuses to unpack a body that grows this far beyond its packed size.
+    // A body that cannot be unpacked is no page, not even the packed bytes as text; nor is one
+    // that grows past the largest body a fetch takes.
     QTest::newRow("broken gzip body") << Hostile::BrokenGzip << QString() << old << noPage;
     QTest::newRow("gzip bomb") << Hostile::GzipBomb << QString() << old << noPage;
+    QTest::newRow("body that never ends") << Hostile::EndlessBody << QString() << old << noPage;
     QTest::newRow("server closes without answering")
         << Hostile::CloseWithoutAnswer << QString() << old << noPage;
 }

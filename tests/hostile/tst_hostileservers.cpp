@@ -12,9 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
-#include <string>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/socket.h>
@@ -135,17 +134,17 @@ public:
 
     int ticks() const { return m_ticks; }
 
-    void afterArrival(std::function<bool()> arrived, std::function<void()> action)
+    // Runs action on the third tick from now.
+    void afterThreeTicks(std::function<void()> action)
     {
-        m_pending.push_back({std::move(arrived), std::move(action), -1});
+        m_pending.push_back({std::move(action), m_ticks + 3});
     }
 
 private:
     struct Pending
     {
-        std::function<bool()> arrived;
         std::function<void()> action;
-        int arrivalTick;
+        int dueTick;
     };
 
     void tick()
@@ -153,15 +152,14 @@ private:
         ++m_ticks;
         std::vector<std::function<void()>> due;
         for (auto it = m_pending.begin(); it != m_pending.end();) {
-            if (it->arrivalTick < 0 && it->arrived())
-                it->arrivalTick = m_ticks;
-            if (it->arrivalTick >= 0 && m_ticks - it->arrivalTick >= 3) {
+            if (it->dueTick <= m_ticks) {
                 due.push_back(std::move(it->action));
                 it = m_pending.erase(it);
             } else {
                 ++it;
             }
         }
+        // Run after the walk: an action may add more.
         for (const auto &action : due)
             action();
     }
@@ -201,11 +199,10 @@ private:
                 for (qsizetype end; (end = received->indexOf("\r\n\r\n")) >= 0;) {
                     received->remove(0, end + 4);
                     ++m_requests;
-                    m_heartbeat.afterArrival([] { return true; },
-                                             [this, socket = QPointer(socket)] {
-                                                 if (socket)
-                                                     m_answer(socket);
-                                             });
+                    m_heartbeat.afterThreeTicks([this, socket = QPointer(socket)] {
+                        if (socket)
+                            m_answer(socket);
+                    });
                 }
             });
         }

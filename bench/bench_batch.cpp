@@ -137,6 +137,11 @@ int waitingCpu()
         return 1;
     Form1 form;
     prepare(form, 5);
+    // A first run pays once for what a process does on first use (glyphs of the run's texts
+    // rasterised, fonts looked up); the figure is about the waits of a run, so the second run
+    // is measured.
+    form.Command2()->click();
+    settle();
 
     const double cpuStart = cpuSeconds();
     const double start = nowMs();

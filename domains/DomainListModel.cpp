@@ -75,7 +75,7 @@ void DomainListModel::appendRows(const QStringList &domains)
     appendAll(domains);
 }
 
-void DomainListModel::appendUtf8Rows(const QList<QByteArrayView> &domains)
+void DomainListModel::appendUtf8Rows(const ImportLines &domains)
 {
     appendAll(domains);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domains/DomainRow.h"
+#include "domains/ImportReader.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -31,7 +32,7 @@ public:
     // Appends many rows with a single insertion, so the view lays itself out once.
     void appendRows(const QStringList &domains);
     // The same from lines of valid UTF-8, as the import reads them: no conversion per row.
-    void appendUtf8Rows(const QList<QByteArrayView> &domains);
+    void appendUtf8Rows(const ImportLines &domains);
 
     QString cell(int position, Column column) const;
     void setCell(int position, Column column, QStringView text);

@@ -55,12 +55,35 @@ QByteArrayView DomainRow::bytes(int slot) const
 {
     if (!m_block)
         return {};
-    Header h;
-    std::memcpy(&h, m_block.get(), sizeof(Header));
-    qsizetype offset = sizeof(Header);
+    const char *p = m_block.get();
+    qsizetype length[3];
+    for (qsizetype &l : length)
+        l = readLength(p);
     for (int i = 0; i < slot; ++i)
-        offset += h.length[i];
-    return QByteArrayView(m_block.get() + offset, h.length[slot]);
+        p += length[i];
+    return QByteArrayView(p, length[slot]);
+}
+
+qsizetype DomainRow::readLength(const char *&p)
+{
+    quint64 value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        value |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return static_cast<qsizetype>(value);
+    }
+}
+
+char *DomainRow::writeLength(char *out, qsizetype length)
+{
+    auto value = static_cast<quint64>(length);
+    while (value >= 0x80) {
+        *out++ = static_cast<char>((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
 }
 
 QString DomainRow::text(Column column) const
@@ -115,16 +138,22 @@ void DomainRow::rebuild(const QByteArrayView (&cells)[3])
         m_block.reset();
         return;
     }
+    // Each length takes one byte up to 127 bytes of text, so a short row stays one small
+    // allocation; ten bytes hold any length.
+    char lengths[3 * 10];
+    char *lengthsEnd = lengths;
+    for (const QByteArrayView &cell : cells)
+        lengthsEnd = writeLength(lengthsEnd, cell.size());
+    const qsizetype headerSize = lengthsEnd - lengths;
+
     // The new block is filled before the old one is released: the cells may point into it.
-    std::unique_ptr<char[]> block(new char[sizeof(Header) + total]);
-    Header h;
-    char *out = block.get() + sizeof(Header);
-    for (int i = 0; i < 3; ++i) {
-        h.length[i] = static_cast<std::uint32_t>(cells[i].size());
-        if (!cells[i].isEmpty())
-            std::memcpy(out, cells[i].data(), cells[i].size());
-        out += cells[i].size();
+    std::unique_ptr<char[]> block(new char[headerSize + total]);
+    std::memcpy(block.get(), lengths, headerSize);
+    char *out = block.get() + headerSize;
+    for (const QByteArrayView &cell : cells) {
+        if (!cell.isEmpty())
+            std::memcpy(out, cell.data(), cell.size());
+        out += cell.size();
     }
-    std::memcpy(block.get(), &h, sizeof(Header));
     m_block = std::move(block);
 }

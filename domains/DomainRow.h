@@ -14,7 +14,7 @@ inline constexpr int kColumnCount = 4;
 // One row of the domain list: the domain, its registration number (or verdict) and the query
 // status. The row number is not stored; it is the row's position in the list.
 //
-// The three cells share one heap block holding their UTF-8 bytes behind three lengths, so a
+// The three cells share one heap block holding their UTF-8 bytes behind their lengths, so a
 // row costs one pointer plus one small allocation: a million rows fit in well under 100 MB.
 class DomainRow
 {
@@ -39,10 +39,10 @@ public:
     QByteArrayView utf8(Column column) const;
 
 private:
-    struct Header
-    {
-        std::uint32_t length[3];
-    };
+    // The block starts with the three cells' byte lengths, each in 7-bit groups (low group
+    // first, high bit set on all but the last), followed by the cells' UTF-8 bytes.
+    static qsizetype readLength(const char *&p);
+    static char *writeLength(char *out, qsizetype length);
 
     static int slot(Column column);
     QByteArrayView bytes(int slot) const;

@@ -2,26 +2,42 @@
 
 #include "platform/AnsiText.h"
 
+#include <algorithm>
 #include <cstring>
+
+// CR is never part of a longer UTF-8 sequence, so the bytes can be split as they are.
+ImportLines::ImportLines(QByteArrayView utf8) : m_text(utf8)
+{
+    if (utf8.isEmpty())
+        return;
+    // Every CR ends one line (the LF of a CR LF is not counted); text after the last line end
+    // is one more line.
+    m_count = std::count(utf8.begin(), utf8.end(), '\r');
+    if (utf8.back() != '\r' && !utf8.endsWith("\r\n"))
+        ++m_count;
+}
+
+void ImportLines::const_iterator::findLineEnd()
+{
+    const auto *cr = static_cast<const char *>(std::memchr(m_start, '\r', m_end - m_start));
+    m_lineEnd = cr ? cr : m_end;
+}
+
+ImportLines::const_iterator &ImportLines::const_iterator::operator++()
+{
+    m_start = m_lineEnd;
+    if (m_start != m_end) {
+        ++m_start; // the CR
+        if (m_start != m_end && *m_start == '\n')
+            ++m_start;
+    }
+    findLineEnd();
+    return *this;
+}
 
 QList<QByteArrayView> importLines(QByteArrayView utf8)
 {
-    // CR is never part of a longer UTF-8 sequence, so the bytes can be split as they are.
-    const char *const end = utf8.data() + utf8.size();
-    QList<QByteArrayView> lines;
-    const char *start = utf8.data();
-    while (start != end) {
-        const auto *cr = static_cast<const char *>(std::memchr(start, '\r', end - start));
-        if (!cr) {
-            lines.append(QByteArrayView(start, end));
-            break;
-        }
-        lines.append(QByteArrayView(start, cr));
-        start = cr + 1;
-        if (start != end && *start == '\n')
-            ++start;
-    }
-    return lines;
+    return ImportLines(utf8).toList();
 }
 
 ImportFile readImportFile(const QString &path)
@@ -34,6 +50,6 @@ ImportFile readImportFile(const QString &path)
     }
     result.utf8 = AnsiText::decodeToUtf8(file.bytes);
     file.bytes = QByteArray();
-    result.lines = importLines(result.utf8);
+    result.lines = ImportLines(result.utf8);
     return result;
 }

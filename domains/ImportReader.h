@@ -5,10 +5,61 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
+
 // The lines of an import file, in UTF-8. A line ends at CR LF or at a lone CR; a lone LF is
 // part of the line. A line end at the very end closes the last line and starts no new one.
 // Everything else (blanks, tabs, a byte-order mark, "----") stays in the line as it is.
-// The lines are views into utf8: a million lines cost no million strings.
+// The lines are views into the text, found as they are walked: a million lines cost neither a
+// million strings nor a list of them.
+class ImportLines
+{
+public:
+    using value_type = QByteArrayView;
+
+    class const_iterator
+    {
+    public:
+        using value_type = QByteArrayView;
+        using difference_type = std::ptrdiff_t;
+
+        const_iterator() = default;
+        const_iterator(const char *start, const char *end) : m_start(start), m_end(end)
+        {
+            findLineEnd();
+        }
+        QByteArrayView operator*() const { return QByteArrayView(m_start, m_lineEnd); }
+        const_iterator &operator++();
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return m_start == other.m_start; }
+
+    private:
+        void findLineEnd();
+
+        const char *m_start = nullptr;
+        const char *m_end = nullptr;
+        const char *m_lineEnd = nullptr;
+    };
+
+    ImportLines() = default;
+    explicit ImportLines(QByteArrayView utf8);
+
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    const_iterator begin() const { return const_iterator(m_text.begin(), m_text.end()); }
+    const_iterator end() const { return const_iterator(m_text.end(), m_text.end()); }
+    QList<QByteArrayView> toList() const { return QList<QByteArrayView>(begin(), end()); }
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_count = 0;
+};
+
 QList<QByteArrayView> importLines(QByteArrayView utf8);
 
 // The rows an import file gives, or a Chinese sentence saying why the file could not be read.
@@ -17,7 +68,7 @@ QList<QByteArrayView> importLines(QByteArrayView utf8);
 struct ImportFile
 {
     QByteArray utf8;
-    QList<QByteArrayView> lines;
+    ImportLines lines;
     QString error;
 
     ImportFile() = default;

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void rowSurvivesCopyAndLongText();
     void shownTextIsTheStartOfALongCell_data();
     void shownTextIsTheStartOfALongCell();
+    void cellsOfEveryLength_data();
+    void cellsOfEveryLength();
 };
 
 void TestDomainListModel::appendNumbersRows()
@@ -233,6 +235,45 @@ void TestDomainListModel::shownTextIsTheStartOfALongCell()
     QCOMPARE(model.data(model.index(0, 2)).toString(), shown);
     QCOMPARE(model.cell(1, Column::ym), text);
     QCOMPARE(model.cell(1, Column::bei), text);
+}
+
+void TestDomainListModel::cellsOfEveryLength_data()
+{
+    QTest::addColumn<int>("domainBytes");
+    QTest::addColumn<int>("numberBytes");
+    QTest::addColumn<int>("statusBytes");
+
+    // The lengths are kept in groups of seven bits: the sizes around each step.
+    QTest::newRow("all empty") << 0 << 0 << 0;
+    QTest::newRow("one byte each") << 1 << 1 << 1;
+    QTest::newRow("largest one-byte length") << 127 << 0 << 127;
+    QTest::newRow("smallest two-byte length") << 128 << 128 << 0;
+    QTest::newRow("largest two-byte length") << 16383 << 1 << 16383;
+    QTest::newRow("smallest three-byte length") << 0 << 16384 << 16384;
+    QTest::newRow("mixed") << 15 << 200000 << 12;
+}
+
+void TestDomainListModel::cellsOfEveryLength()
+{
+    QFETCH(int, domainBytes);
+    QFETCH(int, numberBytes);
+    QFETCH(int, statusBytes);
+    const QString domain(domainBytes, u'd');
+    const QString number(numberBytes, u'n');
+    const QString status(statusBytes, u's');
+
+    DomainListModel model;
+    model.AppendRow(domain);
+    model.setCell(1, Column::bei, number);
+    model.setCell(1, Column::zt, status);
+    QCOMPARE(model.cell(1, Column::ym), domain);
+    QCOMPARE(model.cell(1, Column::bei), number);
+    QCOMPARE(model.cell(1, Column::zt), status);
+    // Rewriting the middle cell moves the one after it and keeps the one before.
+    model.setCell(1, Column::bei, u"京ICP备1号");
+    QCOMPARE(model.cell(1, Column::ym), domain);
+    QCOMPARE(model.cell(1, Column::bei), u"京ICP备1号"_s);
+    QCOMPARE(model.cell(1, Column::zt), status);
 }
 
 QTEST_GUILESS_MAIN(TestDomainListModel)

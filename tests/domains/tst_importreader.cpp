@@ -66,7 +66,12 @@ void TestImportReader::lines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(texts(importLines(text.toUtf8())), lines);
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(texts(importLines(utf8)), lines);
+    // The count taken before the walk is the number of lines the walk finds: the rows are
+    // inserted in one go of exactly that many.
+    QCOMPARE(ImportLines(utf8).size(), lines.size());
+    QCOMPARE(ImportLines(utf8).isEmpty(), lines.isEmpty());
 }
 
 void TestImportReader::fileLines_data()
@@ -97,7 +102,8 @@ void TestImportReader::fileLines()
 
     const ImportFile read = readImportFile(path);
     QVERIFY(read.ok());
-    QCOMPARE(texts(read.lines), lines);
+    QCOMPARE(texts(read.lines.toList()), lines);
+    QCOMPARE(read.lines.size(), lines.size());
 }
 
 void TestImportReader::unreadableFile()

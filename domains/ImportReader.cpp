@@ -19,6 +19,11 @@ ImportLines::ImportLines(QByteArrayView utf8) : m_text(utf8)
 
 void ImportLines::const_iterator::findLineEnd()
 {
+    // Also the end of an empty text, whose pointers may be null: memchr must not see those.
+    if (m_start == m_end) {
+        m_lineEnd = m_end;
+        return;
+    }
     const auto *cr = static_cast<const char *>(std::memchr(m_start, '\r', m_end - m_start));
     m_lineEnd = cr ? cr : m_end;
 }

@@ -2,6 +2,10 @@
 
 #include "domains/Columns.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 #include <type_traits>
 
 DomainListModel::DomainListModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -55,6 +59,27 @@ void DomainListModel::AppendRow(QStringView domain)
     endInsertRows();
 }
 
+namespace {
+
+// Storage for the rows of one import, on huge pages where the system offers them: a million
+// rows then cost a handful of page faults instead of thousands.
+char *allocateRowStorage(qsizetype bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    const std::size_t size =
+        (static_cast<std::size_t>(bytes) + kHugePage - 1) / kHugePage * kHugePage;
+    auto *storage = static_cast<char *>(std::aligned_alloc(kHugePage, size));
+    if (storage)
+        ::madvise(storage, size, MADV_HUGEPAGE);
+    return storage;
+#else
+    return static_cast<char *>(std::malloc(static_cast<std::size_t>(bytes)));
+#endif
+}
+
+} // namespace
+
 template<class List> void DomainListModel::appendAll(const List &domains)
 {
     if (domains.isEmpty())
@@ -62,11 +87,26 @@ template<class List> void DomainListModel::appendAll(const List &domains)
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(domains.size()) - 1);
     m_rows.reserve(m_rows.size() + domains.size());
-    for (const auto &domain : domains)
-        if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>)
-            m_rows.push_back(DomainRow::fromUtf8(domain));
-        else
+    if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>) {
+        // The rows of an import are placed one after another in one piece of storage.
+        qsizetype bytes = 0;
+        for (QByteArrayView domain : domains)
+            bytes += DomainRow::placedSize(domain);
+        char *storage = bytes > 0 ? allocateRowStorage(bytes) : nullptr;
+        if (storage) {
+            m_storage.emplace_back(storage);
+            for (QByteArrayView domain : domains) {
+                m_rows.push_back(DomainRow::placedAt(storage, domain));
+                storage += DomainRow::placedSize(domain);
+            }
+        } else {
+            for (QByteArrayView domain : domains)
+                m_rows.push_back(DomainRow::fromUtf8(domain));
+        }
+    } else {
+        for (const auto &domain : domains)
             m_rows.emplace_back(QStringView(domain));
+    }
     endInsertRows();
 }
 
@@ -116,5 +156,6 @@ void DomainListModel::clear()
 {
     beginResetModel();
     std::vector<DomainRow>().swap(m_rows);
+    m_storage.clear();
     endResetModel();
 }

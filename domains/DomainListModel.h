@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 // The one store of domain rows that the list shows. Positions are 1-based, as every list
@@ -47,5 +49,13 @@ private:
     template<class List> void appendAll(const List &domains);
     bool isValidPosition(int position) const { return position >= 1 && position <= count(); }
 
+    struct FreeStorage
+    {
+        void operator()(char *storage) const { std::free(storage); }
+    };
+
+    // The storage that imported rows are placed in, freed when the list is cleared. Declared
+    // before the rows, so the rows are gone before it is.
+    std::vector<std::unique_ptr<char, FreeStorage>> m_storage;
     std::vector<DomainRow> m_rows;
 };

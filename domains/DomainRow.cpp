@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 // Cells are short, so their UTF-8 is built on the stack and copied once into the row's block.
@@ -32,6 +33,53 @@ DomainRow DomainRow::fromUtf8(QByteArrayView domain)
     return row;
 }
 
+qsizetype DomainRow::headerSize(QByteArrayView domain)
+{
+    char lengths[3 * 10];
+    char *end = writeLength(lengths, domain.size());
+    end = writeLength(end, 0);
+    end = writeLength(end, 0);
+    return end - lengths;
+}
+
+qsizetype DomainRow::placedSize(QByteArrayView domain)
+{
+    if (domain.isEmpty())
+        return 0;
+    const qsizetype size = headerSize(domain) + domain.size();
+    return size + (size & 1);
+}
+
+DomainRow DomainRow::placedAt(char *at, QByteArrayView domain)
+{
+    DomainRow row;
+    if (domain.isEmpty())
+        return row;
+    char *out = writeLength(at, domain.size());
+    out = writeLength(out, 0);
+    out = writeLength(out, 0);
+    std::memcpy(out, domain.data(), domain.size());
+    row.m_bits = reinterpret_cast<std::uintptr_t>(at) | kPlaced;
+    return row;
+}
+
+DomainRow &DomainRow::operator=(DomainRow &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_bits = other.m_bits;
+        other.m_bits = 0;
+    }
+    return *this;
+}
+
+void DomainRow::release()
+{
+    if (m_bits != 0 && !(m_bits & kPlaced))
+        delete[] reinterpret_cast<char *>(m_bits);
+    m_bits = 0;
+}
+
 DomainRow::DomainRow(const DomainRow &other)
 {
     *this = other;
@@ -53,9 +101,9 @@ int DomainRow::slot(Column column)
 
 QByteArrayView DomainRow::bytes(int slot) const
 {
-    if (!m_block)
+    if (m_bits == 0)
         return {};
-    const char *p = m_block.get();
+    const char *p = block();
     qsizetype length[3];
     for (qsizetype &l : length)
         l = readLength(p);
@@ -135,7 +183,7 @@ void DomainRow::rebuild(const QByteArrayView (&cells)[3])
 {
     const qsizetype total = cells[0].size() + cells[1].size() + cells[2].size();
     if (total == 0) {
-        m_block.reset();
+        release();
         return;
     }
     // Each length takes one byte up to 127 bytes of text, so a short row stays one small
@@ -155,5 +203,6 @@ void DomainRow::rebuild(const QByteArrayView (&cells)[3])
             std::memcpy(out, cell.data(), cell.size());
         out += cell.size();
     }
-    m_block = std::move(block);
+    release();
+    m_bits = reinterpret_cast<std::uintptr_t>(block.release());
 }

@@ -4,7 +4,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <memory>
 
 // Column keys of a domain row, in display order.
 enum class Column { bh = 0, ym = 1, bei = 2, zt = 3 };
@@ -14,8 +13,10 @@ inline constexpr int kColumnCount = 4;
 // One row of the domain list: the domain, its registration number (or verdict) and the query
 // status. The row number is not stored; it is the row's position in the list.
 //
-// The three cells share one heap block holding their UTF-8 bytes behind their lengths, so a
-// row costs one pointer plus one small allocation: a million rows fit in well under 100 MB.
+// The three cells share one block holding their UTF-8 bytes behind their lengths, so a row
+// costs one pointer plus one small block: a million rows fit in well under 100 MB. A row's
+// block is its own heap allocation, or, for the rows of an import, a piece of storage that the
+// list owns and frees as a whole (the row then never frees it).
 class DomainRow
 {
 public:
@@ -24,8 +25,17 @@ public:
     // A row from a domain already in UTF-8; the bytes must be valid UTF-8.
     static DomainRow fromUtf8(QByteArrayView domain);
 
-    DomainRow(DomainRow &&) noexcept = default;
-    DomainRow &operator=(DomainRow &&) noexcept = default;
+    // The bytes a row of this domain takes when placed in storage of its list: an even number,
+    // so that rows placed one after another keep even addresses.
+    static qsizetype placedSize(QByteArrayView domain);
+    // A row whose block is written at `at` (placedSize(domain) bytes at an even address) in
+    // storage that outlives the row and that the row never frees. Writing a cell later moves
+    // the row into a block of its own.
+    static DomainRow placedAt(char *at, QByteArrayView domain);
+
+    ~DomainRow() { release(); }
+    DomainRow(DomainRow &&other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
+    DomainRow &operator=(DomainRow &&other) noexcept;
     DomainRow(const DomainRow &other);
     DomainRow &operator=(const DomainRow &other);
 
@@ -45,8 +55,14 @@ private:
     static char *writeLength(char *out, qsizetype length);
 
     static int slot(Column column);
+    static qsizetype headerSize(QByteArrayView domain);
     QByteArrayView bytes(int slot) const;
     void rebuild(const QByteArrayView (&cells)[3]);
+    void release();
+    const char *block() const { return reinterpret_cast<const char *>(m_bits & ~kPlaced); }
 
-    std::unique_ptr<char[]> m_block;
+    // The block's address, with the low bit set when the block is placed in its list's storage
+    // (blocks of both kinds start at even addresses).
+    static constexpr std::uintptr_t kPlaced = 1;
+    std::uintptr_t m_bits = 0;
 };

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void shownTextIsTheStartOfALongCell();
     void cellsOfEveryLength_data();
     void cellsOfEveryLength();
+    void importedRowsLiveInTheListsStorage();
 };
 
 void TestDomainListModel::appendNumbersRows()
@@ -274,6 +275,38 @@ void TestDomainListModel::cellsOfEveryLength()
     QCOMPARE(model.cell(1, Column::ym), domain);
     QCOMPARE(model.cell(1, Column::bei), u"京ICP备1号"_s);
     QCOMPARE(model.cell(1, Column::zt), status);
+}
+
+void TestDomainListModel::importedRowsLiveInTheListsStorage()
+{
+    // An import's rows are placed in storage of the list; each must still behave as a row of
+    // its own when written, copied, removed or cleared.
+    const QByteArray text = "a.com\r\n\r\n\xe4\xb8\xad\xe6\x96\x87.cn\r\nodd\r\n"_ba;
+    DomainListModel model;
+    model.AppendRow(u"typed.com");
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.appendUtf8Rows(ImportLines(text));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.count(), 5);
+    QCOMPARE(model.cell(2, Column::ym), u"a.com"_s);
+    QVERIFY(model.cell(3, Column::ym).isEmpty());
+    QCOMPARE(model.cell(4, Column::ym), u"中文.cn"_s);
+    QCOMPARE(model.cell(5, Column::ym), u"odd"_s);
+
+    const DomainRow copy = model.row(4);
+    model.setCell(4, Column::bei, u"京ICP备1号");
+    QCOMPARE(model.cell(4, Column::ym), u"中文.cn"_s);
+    QCOMPARE(model.cell(4, Column::bei), u"京ICP备1号"_s);
+    QCOMPARE(copy.text(Column::ym), u"中文.cn"_s);
+    QVERIFY(copy.text(Column::bei).isEmpty());
+
+    model.removeRowAt(2);
+    QCOMPARE(model.cell(4, Column::ym), u"odd"_s);
+    model.clear();
+    // The copy owns its block and outlives the list's storage.
+    QCOMPARE(copy.text(Column::ym), u"中文.cn"_s);
+    model.appendUtf8Rows(ImportLines("again\r"_ba));
+    QCOMPARE(model.cell(1, Column::ym), u"again"_s);
 }
 
 QTEST_GUILESS_MAIN(TestDomainListModel)

@@ -6,7 +6,6 @@
 #include "lookup/LookupTexts.h"
 #include "lookup/RowLookup.h"
 #include "platform/ListView.h"
-#include "platform/StatusBar.h"
 #include "update/UpdateCheck.h"
 
 #include <QCoreApplication>
@@ -17,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMessagePanel = 2;
 constexpr QStringView kAboutText = u"本工具可帮助您快捷查询域名备案情况，域名大佬的绝佳助手！";
 constexpr QStringView kAboutTitle = u"Korvane软件";
 
@@ -26,8 +24,7 @@ constexpr QStringView kAboutTitle = u"Korvane软件";
 void setRowControlsEnabled(Form1 &form, bool enabled)
 {
     form.ListView1()->setEnabled(enabled);
-    for (int index : {0, 2, 3})
-        form.Command1(index)->setEnabled(enabled);
+    form.setRowCommandsEnabled(enabled);
 }
 
 RowLookup lookupFor(Form1 &form)
@@ -69,7 +66,7 @@ void Form1::Command2_Click()
     }
     // An empty list, or a stop that is still winding down, starts nothing.
     if (caption != batchIdleCaption || model()->count() == 0) {
-        m_statusBar->setPanelText(kMessagePanel, nothingToQuery.toString());
+        say(nothingToQuery.toString());
         return;
     }
 
@@ -77,7 +74,7 @@ void Form1::Command2_Click()
     m_command2->setText(batchRunningCaption.toString());
     setRowControlsEnabled(*this, false);
     const int rowCount = model()->count();
-    m_statusBar->setPanelText(kMessagePanel, batchStarted(rowCount));
+    say(batchStarted(rowCount));
 
     const RowLookup lookup = lookupFor(*this);
     bool stopped = false;
@@ -90,13 +87,13 @@ void Form1::Command2_Click()
             stopped = true;
             break;
         }
-        m_statusBar->setPanelText(kMessagePanel, batchQuerying(model()->count(), position));
+        say(batchQuerying(model()->count(), position));
         lookup.QueryRow(position);
         if (isClosing())
             return;
     }
 
-    m_statusBar->setPanelText(kMessagePanel, (stopped ? batchStopped : batchComplete).toString());
+    say((stopped ? batchStopped : batchComplete).toString());
     m_command2->setText(batchIdleCaption.toString());
     setRowControlsEnabled(*this, true);
 }
@@ -112,7 +109,7 @@ void Form1::cxym_Click()
 {
     const int position = m_listView->selectedPosition();
     if (position == 0 || model()->cell(position, Column::ym).isEmpty()) {
-        m_statusBar->setPanelText(kMessagePanel, LookupTexts::chooseDomain.toString());
+        say(LookupTexts::chooseDomain.toString());
         return;
     }
     // Holding the batch button as well keeps a run from starting while this row waits.

@@ -171,6 +171,17 @@ QAction *Form1::menuEntry(QStringView name) const
     return m_menuEntries.value(name.toString());
 }
 
+void Form1::say(const QString &text)
+{
+    m_statusBar->setPanelText(2, text);
+}
+
+void Form1::setRowCommandsEnabled(bool enabled)
+{
+    for (int index : {0, 2, 3})
+        m_command1.at(index)->setEnabled(enabled);
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     m_closing = true;

@@ -47,6 +47,11 @@ public:
     // The start-up update check (gx) and the way to the forum (OpenForum).
     UpdateCheck &updateCheck() const { return *m_updateCheck; }
 
+    // Writes the program's message line, panel 2 of s1.
+    void say(const QString &text);
+    // The buttons that change the rows: Command1 0, 2 and 3, in that order.
+    void setRowCommandsEnabled(bool enabled);
+
     // True once the window has been closed; operations that resume after a network wait
     // check it before they touch any control.
     bool isClosing() const { return m_closing; }

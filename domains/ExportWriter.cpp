@@ -16,13 +16,13 @@ constexpr QStringView kLineEnd = u"\r\n";
 constexpr QStringView kSeparator = u"----";
 } // namespace
 
-QString exportBlock(const DomainListModel &model)
+QString exportBlock(const DomainListModel &model, bool startOnNewLine)
 {
     const int rows = model.count();
     const QString trailer = kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd;
     // UTF-8 never takes fewer bytes than UTF-16 takes code units, so the rows' bytes bound the
     // block, and the cells are decoded straight into it without a string per cell.
-    qsizetype bound = trailer.size();
+    qsizetype bound = trailer.size() + kLineEnd.size();
     for (int position = 1; position <= rows; ++position) {
         const DomainRow &row = model.row(position);
         bound += row.utf8(Column::ym).size() + row.utf8(Column::bei).size() + kSeparator.size() +
@@ -36,6 +36,8 @@ QString exportBlock(const DomainListModel &model)
     };
     // A domain that begins with U+FEFF keeps it.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    if (startOnNewLine)
+        put(kLineEnd);
     for (int position = 1; position <= rows; ++position) {
         const DomainRow &row = model.row(position);
         out = utf8.appendToBuffer(out, row.utf8(Column::ym));
@@ -99,8 +101,5 @@ QString appendInOnePiece(const QString &path, QByteArrayView bytes)
 
 QString appendExport(const DomainListModel &model, const QString &path)
 {
-    QString block = exportBlock(model);
-    if (endsInsideLine(path))
-        block.prepend(kLineEnd);
-    return appendInOnePiece(path, AnsiText::encode(block));
+    return appendInOnePiece(path, AnsiText::encode(exportBlock(model, endsInsideLine(path))));
 }

@@ -8,8 +8,9 @@ class QFile;
 
 // The block one export adds to a file: per row "domain----number" and a line end, an empty
 // line, then "共:" N "个域名" with a line end of its own, so that a later block starts on a
-// fresh line. Every line end is CR LF.
-QString exportBlock(const DomainListModel &model);
+// fresh line. Every line end is CR LF. With startOnNewLine the block first ends the file's
+// unfinished last line.
+QString exportBlock(const DomainListModel &model, bool startOnNewLine = false);
 
 // Whether text appended to the file at path would run into its last line: the file has bytes
 // and does not end in a line end (CR LF or a lone CR, as the import reads them).

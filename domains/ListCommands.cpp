@@ -8,7 +8,6 @@
 #include "domains/ListTexts.h"
 #include "platform/AnsiText.h"
 #include "platform/ListView.h"
-#include "platform/StatusBar.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,7 +17,7 @@ using namespace ListTexts;
 
 void ListCommands::say(const QString &text)
 {
-    m_form.s1()->setPanelText(2, text);
+    m_form.say(text);
 }
 
 void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)

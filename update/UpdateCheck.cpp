@@ -3,7 +3,6 @@
 #include "app/Form1.h"
 #include "lookup/PageFetcher.h"
 #include "platform/Addresses.h"
-#include "platform/StatusBar.h"
 #include "update/VersionFile.h"
 
 #include <QDesktopServices>
@@ -26,8 +25,6 @@ constexpr QStringView kCheckFailedStatus = u"检测更新失败，继续使用�
 
 constexpr QStringView kForumTitle = u"Korvane软件";
 constexpr QStringView kNoBrowser = u"无法启动浏览器打开官方论坛，请手动访问：\r\n";
-
-constexpr int kMessagePanel = 2;
 
 void endProcessNow(int status)
 {
@@ -57,7 +54,7 @@ void UpdateCheck::gx()
     switch (verdict.kind) {
     case VersionFile::Verdict::Current:
         unlockWorkingButtons();
-        m_form.s1()->setPanelText(kMessagePanel, kWelcome.toString());
+        m_form.say(kWelcome.toString());
         return;
     case VersionFile::Verdict::Failed:
         // Without the update server the program stays usable with the version at hand.
@@ -65,7 +62,7 @@ void UpdateCheck::gx()
         if (m_form.isClosing())
             return;
         unlockWorkingButtons();
-        m_form.s1()->setPanelText(kMessagePanel, kCheckFailedStatus.toString());
+        m_form.say(kCheckFailedStatus.toString());
         return;
     case VersionFile::Verdict::Newer:
         prompts.messageBox(kNoticeBefore + verdict.version + kNoticeAfter, kUpdateTitle.toString(),
@@ -78,8 +75,7 @@ void UpdateCheck::gx()
 
 void UpdateCheck::unlockWorkingButtons()
 {
-    for (const int index : {0, 2, 3})
-        m_form.Command1(index)->setEnabled(true);
+    m_form.setRowCommandsEnabled(true);
     m_form.Command2()->setEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 #include "lookup/ClassifyPage.h"
 
 #include "lookup/LookupTexts.h"
+#include "platform/TextPiece.h"
 
 namespace {
 
@@ -10,22 +11,10 @@ constexpr QStringView kDeletedMarker = u"color:#CCCCCC;";
 // The number is the text of the link to the registration details.
 constexpr QStringView kDetailsMarker = u"/beianxinxi";
 
-// The text after the first occurrence of `marker`, up to its next occurrence or the end; empty
-// when the marker does not occur.
-QStringView between(QStringView text, QStringView marker)
-{
-    const qsizetype found = text.indexOf(marker);
-    if (found < 0)
-        return {};
-    const QStringView rest = text.sliced(found + marker.size());
-    const qsizetype next = rest.indexOf(marker);
-    return next < 0 ? rest : rest.first(next);
-}
-
 QStringView numberIn(QStringView page)
 {
-    const QStringView link = between(page, kDetailsMarker);
-    const QStringView linkText = between(link, u">");
+    const QStringView link = pieceAfter(page, kDetailsMarker);
+    const QStringView linkText = pieceAfter(link, u">");
     const qsizetype end = linkText.indexOf(u'<');
     // Text that runs into the next tag without closing its own is not a number.
     return end < 0 ? QStringView() : linkText.first(end);

@@ -1,16 +1,12 @@
 #include "update/VersionFile.h"
 
+#include "platform/TextPiece.h"
+
 namespace VersionFile {
 
 QString versionValue(QStringView body)
 {
-    const qsizetype key = body.indexOf(kKey);
-    if (key < 0)
-        return {};
-    QStringView piece = body.sliced(key + kKey.size());
-    const qsizetype nextKey = piece.indexOf(kKey);
-    if (nextKey >= 0)
-        piece = piece.first(nextKey);
+    const QStringView piece = pieceAfter(body, kKey);
     const qsizetype bar = piece.indexOf(u'|');
     return bar < 0 ? QString() : piece.first(bar).toString();
 }

@@ -1,5 +1,7 @@
 #include "platform/Prompts.h"
 
+#include "platform/CompletionLists.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -81,6 +83,7 @@ std::optional<QString> Prompts::runFileDialog(QFileDialog &dialog, Asked::Kind k
         return answer;
     }
 
+    CompletionLists::attachTo(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

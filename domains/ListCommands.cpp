@@ -23,7 +23,11 @@ void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)
 {
     const QString lastChosen = dialog.selectedFiles().value(0);
     dialog.setWindowTitle((saving ? kExportTitle : kImportTitle).toString());
-    const QStringList filters = {kTextFiles.toString(), kAllFiles.toString()};
+    // The dialog shows each choice's label and lists the names that the patterns in its last
+    // parentheses match. "所有文件(*.*)" lists every file, names without a dot included, as it
+    // does on the system the label comes from; "*.*" itself would match only names with a dot.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = {kTextFiles + u" (*.txt)"_s, kAllFiles + u" (*)"_s};
     if (dialog.nameFilters() != filters)
         dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.constFirst());

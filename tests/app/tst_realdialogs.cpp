@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -98,6 +99,29 @@ QModelIndex listedFile(QFileDialog *dialog, const QString &name)
     return {};
 }
 
+// The names the dialog's file list shows, in its order.
+QStringList listedNames(QFileDialog *dialog)
+{
+    QAbstractItemView *view = fileView(dialog);
+    const QModelIndex root = view->rootIndex();
+    QStringList names;
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.flags() & Qt::ItemIsEnabled)
+            names.append(index.data().toString());
+    }
+    return names;
+}
+
+// Opens the folder: its path typed into the file-name field, then Enter.
+bool openFolder(QFileDialog *dialog, const QString &folder, const QString &someFile)
+{
+    if (!typeWithCompletionShown(dialog, folder + u'/'))
+        return false;
+    keyThroughWindow(dialog, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return listedFile(dialog, someFile).isValid(); });
+}
+
 // Closes the dialog the given way, starting from a path typed with the completion list open.
 // Returns what went wrong, or nothing.
 QString closeDialog(QFileDialog *dialog, const QString &path, Way way)
@@ -156,6 +180,8 @@ class TestRealDialogs : public QObject
 private Q_SLOTS:
     void fileDialogLeavesNextInputToWindow_data();
     void fileDialogLeavesNextInputToWindow();
+    void fileChoicesListFiles_data();
+    void fileChoicesListFiles();
     void fileDialogOffersLastFileAgain_data();
     void fileDialogOffersLastFileAgain();
     void inputBoxLeavesNextInputToWindow_data();
@@ -233,6 +259,84 @@ void TestRealDialogs::fileDialogLeavesNextInputToWindow()
     QVERIFY(QApplication::focusWidget() != form.Command2());
     QCOMPARE(QApplication::focusWidget()->window(), &form);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestRealDialogs::fileChoicesListFiles_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList textFiles{u"a.txt"_s};
+    const QStringList allFiles{u"a.txt"_s, u"b.log"_s, u"result"_s};
+    QTest::newRow("open, 文本文件(*.txt)") << false << 0 << textFiles;
+    QTest::newRow("open, 所有文件(*.*)") << false << 1 << allFiles;
+    QTest::newRow("save, 文本文件(*.txt)") << true << 0 << textFiles;
+    QTest::newRow("save, 所有文件(*.*)") << true << 1 << allFiles;
+}
+
+void TestRealDialogs::fileChoicesListFiles()
+{
+    QFETCH(bool, saving);
+    QFETCH(int, choice);
+    QFETCH(QStringList, listed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"a.txt", "b.log", "result"})
+        QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "from.example\r\n"));
+
+    Form1 form;
+    unlockCommands(form);
+    form.model()->AppendRow(u"a.example"_s);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QFileDialog *dialog = saving ? form.CommonDialog2() : form.CommonDialog1();
+
+    QString problem = u"the dialog never came up"_s;
+    QString chosenLabel;
+    QStringList names;
+    const auto drive = whenReady(
+        [&] { return dialog->isVisible() && QApplication::activeWindow() == dialog; },
+        [&] {
+            problem = openFolder(dialog, dir.path(), u"a.txt"_s) ? QString()
+                                                                 : u"the folder did not open"_s;
+            auto *choices = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+            if (problem.isEmpty() && choice != choices->currentIndex()) {
+                // Picked from the drop-down list, as with the mouse and keys.
+                clickThroughWindow(choices);
+                QWidget *list = QApplication::activePopupWidget();
+                if (list) {
+                    keyThroughWindow(list, Qt::Key_Down);
+                    keyThroughWindow(list, Qt::Key_Return);
+                } else {
+                    problem = u"the choices did not drop down"_s;
+                }
+            }
+            chosenLabel = choices->currentText();
+            // The folder is read in the background; the names are compared below.
+            (void)QTest::qWaitFor([&] { return listedNames(dialog) == listed; }, 2000);
+            names = listedNames(dialog);
+            // A file without an extension, chosen from the list, is taken as it is.
+            if (choice == 1 && !saving && listedFile(dialog, u"result"_s).isValid()) {
+                QAbstractItemView *view = fileView(dialog);
+                const QPoint at = view->visualRect(listedFile(dialog, u"result"_s)).center();
+                QTest::mouseDClick(dialog->windowHandle(), Qt::LeftButton, {},
+                                   view->viewport()->mapTo(dialog, at));
+                (void)QTest::qWaitFor([&] { return !dialog->isVisible(); });
+            }
+            if (dialog->isVisible())
+                keyThroughWindow(dialog, Qt::Key_Escape);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    clickThroughWindow(form.Command1(saving ? 3 : 2));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QCOMPARE(chosenLabel, choice == 0 ? u"文本文件(*.txt)"_s : u"所有文件(*.*)"_s);
+    QCOMPARE(names, listed);
+    if (choice == 1 && !saving) {
+        QCOMPARE(columnTexts(form, Column::ym), (QStringList{u"a.example"_s, u"from.example"_s}));
+    }
 }
 
 void TestRealDialogs::fileDialogOffersLastFileAgain_data()

@@ -4,6 +4,7 @@
 #include "platform/StatusBar.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -59,8 +60,13 @@ void selectRow(Form1 &form, int position)
 void checkFileDialog(QFileDialog *dialog, const QString &title, bool saving)
 {
     QCOMPARE(dialog->windowTitle(), title);
-    QCOMPARE(dialog->nameFilters(), (QStringList{u"文本文件(*.txt)"_s, u"所有文件(*.*)"_s}));
-    QCOMPARE(dialog->selectedNameFilter(), u"文本文件(*.txt)"_s);
+    // The choices as the user sees them; what each lists is tried in the real dialog.
+    const auto *choices = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+    QVERIFY(choices);
+    QCOMPARE(choices->count(), 2);
+    QCOMPARE(choices->itemText(0), u"文本文件(*.txt)"_s);
+    QCOMPARE(choices->itemText(1), u"所有文件(*.*)"_s);
+    QCOMPARE(choices->currentIndex(), 0);
     QCOMPARE(dialog->acceptMode(), saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     QCOMPARE(dialog->fileMode(), saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QCOMPARE(dialog->testOption(QFileDialog::DontConfirmOverwrite), saving);

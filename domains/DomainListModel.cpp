@@ -89,13 +89,12 @@ char *allocateRowStorage(qsizetype bytes)
 
 } // namespace
 
-qint64 DomainListModel::bytesToAppend(const ImportLines &domains) const
+qint64 DomainListModel::bytesToAppend(qsizetype rows, qsizetype textBytes) const
 {
-    qint64 storage = 0;
-    for (QByteArrayView domain : domains)
-        storage += DomainRow::placedSize(domain);
-    // The table grows by moving into a new block while the old one is still there.
-    const qint64 table = qint64(sizeof(DomainRow)) * (2 * qint64(m_rows.size()) + domains.size());
+    // Each placed row is its text behind three lengths of at most ten bytes each, evened up;
+    // the table grows by moving into a new block while the old one is still there.
+    const qint64 storage = textBytes + qint64(rows) * (3 * 10 + 1);
+    const qint64 table = qint64(sizeof(DomainRow)) * (2 * qint64(m_rows.size()) + rows);
     return storage + table;
 }
 

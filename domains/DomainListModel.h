@@ -32,9 +32,9 @@ public:
     static constexpr qsizetype kMaxRows = std::numeric_limits<int>::max();
 
     int count() const { return static_cast<int>(m_rows.size()); }
-    // The bytes that appending these lines as rows takes: their storage and their place in the
-    // row table (which moves whole when it grows).
-    qint64 bytesToAppend(const ImportLines &domains) const;
+    // The bytes that appending rows (with textBytes of UTF-8 in all) takes at most: their
+    // storage and their place in the row table (which moves whole when it grows).
+    qint64 bytesToAppend(qsizetype rows, qsizetype textBytes) const;
 
     // Appends one row: the domain exactly as given, number and result cells empty. False, and
     // nothing added, when the list is full.

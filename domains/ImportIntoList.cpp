@@ -17,7 +17,7 @@ QString importInto(DomainListModel &list, const QString &path, qsizetype maxRows
             return AnsiText::readError(path, kTooManyLines);
         // Now that the lines are known, the rows' share is known too.
         const qint64 budget = importMemoryBudget();
-        if (budget >= 0 && list.bytesToAppend(file.lines) > budget)
+        if (budget >= 0 && list.bytesToAppend(file.lines.size(), file.utf8.size()) > budget)
             return AnsiText::readError(path, kTooLargeForMemory);
         if (!list.appendUtf8Rows(file.lines))
             return AnsiText::readError(path, kTooManyLines);

@@ -131,7 +131,7 @@ template<class Take> void decodePieces(QByteArrayView bytes, Take &&take)
         take(QStringView(tail));
         if (euro == end)
             return;
-        take(QStringView(u"\u20ac"));
+        take(QStringView(&kEuro, 1));
         start = boundary = euro + 1;
     }
 }

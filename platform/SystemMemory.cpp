@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #endif
 #ifdef Q_OS_WIN
+#include <climits>
 #include <windows.h>
 #endif
 

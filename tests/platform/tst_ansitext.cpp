@@ -213,7 +213,9 @@ void TestAnsiText::reasonForError_data()
     QTest::newRow("permission denied") << EACCES << true << u"没有访问权限"_s;
     QTest::newRow("operation not permitted") << EPERM << false << u"没有访问权限"_s;
     QTest::newRow("disk full") << ENOSPC << true << u"磁盘已满，请先腾出空间"_s;
+#ifdef EDQUOT
     QTest::newRow("quota exceeded") << EDQUOT << true << u"磁盘已满，请先腾出空间"_s;
+#endif
     QTest::newRow("file too large") << EFBIG << true << u"文件已达到系统允许的最大大小"_s;
     QTest::newRow("read-only file system") << EROFS << true << u"文件所在的磁盘是只读的"_s;
     QTest::newRow("is a directory") << EISDIR << false << u"这是一个文件夹，不是文件"_s;

@@ -13,9 +13,25 @@
 
 #include "TestFiles.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BEIAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BEIAN_ASAN 1
+#endif
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+#ifdef BEIAN_ASAN
+// AddressSanitizer keeps freed memory aside for a while and ends the process when an
+// allocation fails instead of throwing, so a memory limit shows nothing of the program there.
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 QString tooLarge(const QString &path)
 {
@@ -144,6 +160,8 @@ void TestMemoryLimits::importUnderALimit_data()
 
 void TestMemoryLimits::importUnderALimit()
 {
+    if (kUnderAddressSanitizer)
+        QSKIP("a memory limit cannot be tested under AddressSanitizer");
     QFETCH(qint64, size);
     QFETCH(char, byte);
     QFETCH(int, roomMegabytes);
@@ -203,6 +221,8 @@ void TestMemoryLimits::moreLinesThanTheListCounts()
 
 void TestMemoryLimits::exportOfAListLargerThanTheRoom()
 {
+    if (kUnderAddressSanitizer)
+        QSKIP("a memory limit cannot be tested under AddressSanitizer");
     // One row of 160 MB: as one block the export would need twice that in UTF-16 and as much
     // again encoded; in pieces it fits in a fraction of it.
     constexpr qint64 kRowBytes = qint64(160) << 20;
@@ -227,6 +247,8 @@ void TestMemoryLimits::exportOfAListLargerThanTheRoom()
 
 void TestMemoryLimits::exportRunningOutOfMemory()
 {
+    if (kUnderAddressSanitizer)
+        QSKIP("a memory limit cannot be tested under AddressSanitizer");
     constexpr qint64 kRowBytes = qint64(16) << 20;
     const QString importPath = m_dir->filePath(u"long-row.txt"_s);
     QVERIFY(writeFilledFile(importPath, kRowBytes, 'a'));

@@ -104,7 +104,9 @@ void TestStartUp::versionText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("1.1.0") << 1 << 1 << 0 << u"V1.1.0"_s;
     QTest::newRow("2.10.3 keeps two digits") << 2 << 10 << 3 << u"V2.10.3"_s;
-    QTest::newRow("no leading zeros") << 0 << 0 << 7 << u"V0.0.7"_s;
+    // Single digits, which a padded number would show as 01, 02, ...
+    QTest::newRow("no leading zeros") << 1 << 2 << 3 << u"V1.2.3"_s;
+    QTest::newRow("zero parts") << 0 << 0 << 7 << u"V0.0.7"_s;
 }
 
 void TestStartUp::versionText()

@@ -5,14 +5,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
+#include "WhenReady.h"
 
 using namespace Qt::StringLiterals;
 
@@ -314,10 +318,25 @@ void TestListCommands::exportCancelled()
     Form1 &form = *m_form;
     form.model()->AppendRow(u"a.com");
     const QString before = panel2(form);
-    form.prompts().queueFile(std::nullopt);
+    // The real save dialog: a file name is typed into it, then it is cancelled.
+    form.prompts().setScripted(false);
+    const QString path = m_dir->filePath(u"typed.txt"_s);
+    QFileDialog *dialog = form.CommonDialog2();
+    QString typed;
+    const auto cancel = whenReady(
+        [dialog] { return dialog->isVisible(); },
+        [&] {
+            auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QTest::keyClicks(name, path);
+            typed = name->text();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        });
     press(form, 3);
+    QCOMPARE(typed, path);
+    QVERIFY(!dialog->isVisible());
     QCOMPARE(form.prompts().asked().size(), size_t(1));
     QCOMPARE(panel2(form), before);
+    QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 

@@ -201,7 +201,8 @@ void TestUpdateCheck::forumButtonWithoutBrowserSaysSo()
     QCOMPARE(asked.size(), size_t(1));
     QCOMPARE(asked[0].title, u"Korvane软件"_s);
     QCOMPARE(asked[0].style, 48);
-    QVERIFY(asked[0].text.contains(QString::fromLatin1(kForumUrl)));
+    QCOMPARE(asked[0].text,
+             u"无法启动浏览器打开官方论坛，请手动访问：\r\n"_s + QString::fromLatin1(kForumUrl));
     QVERIFY(form.isVisible());
     QCOMPARE(m_browser.opened(), QString());
 }

@@ -168,6 +168,28 @@ QString classifyPage(QByteArrayView input)
     return verdictProblem(page, verdict.bei, verdict.zt);
 }
 
+QString numberOnPage(QStringView page)
+{
+    constexpr QStringView marker = u"/beianxinxi";
+    const qsizetype link = page.indexOf(marker);
+    if (link < 0)
+        return {};
+    // The piece after the marker, up to the next marker.
+    QStringView piece = page.sliced(link + marker.size());
+    if (const qsizetype next = piece.indexOf(marker); next >= 0)
+        piece = piece.first(next);
+    // Within it, the text after the first ">", up to the next ">".
+    const qsizetype open = piece.indexOf(u'>');
+    if (open < 0)
+        return {};
+    QStringView text = piece.sliced(open + 1);
+    if (const qsizetype next = text.indexOf(u'>'); next >= 0)
+        text = text.first(next);
+    // And the number ends before a "<"; without one there is none.
+    const qsizetype close = text.indexOf(u'<');
+    return close < 0 ? QString() : text.first(close).toString();
+}
+
 QString verdictProblem(QStringView page, const QString &bei, const QString &zt)
 {
     const QString done = u"查询完毕"_s;
@@ -178,20 +200,15 @@ QString verdictProblem(QStringView page, const QString &bei, const QString &zt)
         return bei == u"未备案" && zt == done ? QString() : u"the page says 未备案"_s;
     if (page.contains(u"color:#CCCCCC;"))
         return bei == u"备案已被删除" && zt == done ? QString() : u"the page is grey"_s;
-    if (bei == u"未知" && zt == failed)
-        return {};
-    if (zt != done)
-        return u"\"%1\" comes with 查询错误"_s.arg(bei);
-    // A number: taken from the page as it stands, between a ">" and a "<" after the marker.
-    constexpr QStringView marker = u"/beianxinxi";
-    const qsizetype link = page.indexOf(marker);
-    if (bei.isEmpty() || link < 0)
-        return u"\"%1\" is no number from a link"_s.arg(bei);
-    if (bei.contains(u'<') || bei.contains(u'>') || bei.contains(marker))
-        return u"the number \"%1\" runs over a tag or the marker"_s.arg(bei);
-    if (!page.sliced(link).contains(QString(u'>' + bei + u'<')))
-        return u"the number \"%1\" does not stand between \">\" and \"<\" after the marker"_s.arg(
-            bei);
+    const QString number = numberOnPage(page);
+    if (number.isEmpty()) {
+        return bei == u"未知" && zt == failed
+                   ? QString()
+                   : u"the page holds no number, yet the verdict is \"%1\" with %2"_s.arg(bei, zt);
+    }
+    if (bei != number || zt != done)
+        return u"the page holds the number \"%1\", the verdict is \"%2\" with %3"_s.arg(number, bei,
+                                                                                          zt);
     return {};
 }
 

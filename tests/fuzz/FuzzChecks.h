@@ -51,10 +51,13 @@ QString versionProblem(QStringView body, QStringView value);
 
 // The input as a lookup page (UTF-8) and its classification held against it.
 QString classifyPage(QByteArrayView input);
-// Whether (bei, zt) can be the verdict on `page`: "未备案" and "备案已被删除" with "查询完毕"
-// exactly when their markers are in the page (the first one first), otherwise "未知" with
-// "查询错误" or a number with "查询完毕" that is a piece of the page between a ">" and a "<"
-// after the link marker, holding neither.
+// The registration number that `page` holds, worked out here on its own: the text after the
+// first ">" that follows the first "/beianxinxi", up to the next "<", where neither the next
+// marker nor a second ">" comes first. Empty when the page holds none.
+QString numberOnPage(QStringView page);
+// Whether (bei, zt) is the verdict on `page`: "未备案" and "备案已被删除" with "查询完毕"
+// exactly when their markers are in the page (the first one first); otherwise the page's
+// number with "查询完毕" where it holds one, and "未知" with "查询错误" where it holds none.
 QString verdictProblem(QStringView page, const QString &bei, const QString &zt);
 
 } // namespace FuzzChecks

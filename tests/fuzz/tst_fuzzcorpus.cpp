@@ -167,7 +167,19 @@ void TestFuzzCorpus::verdictChecked_data()
     QTest::newRow("number") << link << u"京ICP备1号"_s << u"查询完毕"_s << true;
     QTest::newRow("number with the wrong status")
         << link << u"京ICP备1号"_s << u"查询错误"_s << false;
-    QTest::newRow("unknown") << link << u"未知"_s << u"查询错误"_s << true;
+    QTest::newRow("unknown where the page has a number")
+        << link << u"未知"_s << u"查询错误"_s << false;
+    QTest::newRow("unknown where the page has none")
+        << u"<a href=\"/beianxinxi/1.html\">京ICP备1号"_s << u"未知"_s << u"查询错误"_s << true;
+    QTest::newRow("no marker at all") << u"<p>维护中</p>"_s << u"未知"_s << u"查询错误"_s << true;
+    QTest::newRow("piece after a second \">\"")
+        << u"/beianxinxi x>y>z<"_s << u"z"_s << u"查询完毕"_s << false;
+    QTest::newRow("piece after the next marker")
+        << u"/beianxinxi>a/beianxinxi>b<"_s << u"b"_s << u"查询完毕"_s << false;
+    QTest::newRow("number with blanks kept")
+        << u"/beianxinxi> 京ICP备1号 <"_s << u" 京ICP备1号 "_s << u"查询完毕"_s << true;
+    QTest::newRow("number trimmed") << u"/beianxinxi> 京ICP备1号 <"_s << u"京ICP备1号"_s
+                                    << u"查询完毕"_s << false;
     QTest::newRow("third status") << link << u"未知"_s << u"查询中"_s << false;
     QTest::newRow("number with its tag") << link << u"京ICP备1号</a"_s << u"查询完毕"_s << false;
     QTest::newRow("number not in the page") << link << u"京ICP备2号"_s << u"查询完毕"_s << false;

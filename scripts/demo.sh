@@ -31,8 +31,6 @@ for _ in $(seq 100); do
 done
 port=$(sed -n 's/^port //p' "$site_out")
 site="127.0.0.1:$port"
-# Until the program reads the addresses from its command line.
-export BEIAN_LOOKUP_HOST="$site" BEIAN_UPDATE_HOST="$site"
 
 cat >&2 <<TEXT
 demo: the demo site listens on http://$site/

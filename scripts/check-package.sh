@@ -46,8 +46,11 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the
 
 root=$(mktemp -d)
 xvfb_pid=
+site_pid=
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  for pid in $site_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+  done
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -75,14 +78,15 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 caption=$(sed -n 's/^Name=//p' "$desktop")
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the file.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
 for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
+  [[ -s "$root/display" ]] && break
   sleep 0.1
 done
+[[ -s "$root/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$root/display")"
 
 site_out="$root/site.out"
 build-test/demo/beian-demo-site >"$site_out" &
@@ -136,7 +140,6 @@ mv "$skin" "$skin.away"
 plain=$(background_colour)
 mv "$skin.away" "$skin"
 [[ "$plain" != "$skinned" ]] || fail "the window looks the same without its skin ($plain)"
-kill "$site_pid"
 
 echo "check-package: $deb is good: files, validators, lintian, and the installed program shows" \
   "its window with the skin ($skinned; $plain without it)" >&2

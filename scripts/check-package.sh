@@ -128,17 +128,20 @@ background_colour() {
     previous=$colour
     sleep 0.2
   done
-  kill "$pid"
+  kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  [[ -n "$colour" ]] || fail "the window's pixels could not be read"
   echo "$colour"
 }
 
 skin="$root/usr/share/beian-batch/skinh.she"
 skinned=$(background_colour)
+[[ -n "$skinned" ]] || fail "no window to look at"
 grep -qi -- "$skinned" "$skin" || fail "the window's background $skinned is no colour of the skin"
 mv "$skin" "$skin.away"
 plain=$(background_colour)
 mv "$skin.away" "$skin"
+[[ -n "$plain" ]] || fail "no window to look at without the skin"
 [[ "$plain" != "$skinned" ]] || fail "the window looks the same without its skin ($plain)"
 
 echo "check-package: $deb is good: files, validators, lintian, and the installed program shows" \

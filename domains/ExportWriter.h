@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 class DomainListModel;
 class QFile;
 
@@ -17,10 +19,20 @@ QString exportBlock(const DomainListModel &model, bool startOnNewLine = false);
 bool endsInsideLine(const QString &path);
 
 // Appends the block for model to the file at path (created when missing), encoded in the ANSI
-// code page, with one write. Returns an empty text on success; otherwise a Chinese sentence
-// naming the file and what failed, and the file is exactly as it was before.
+// code page, in one piece: it is encoded and written a part at a time, so a huge list needs
+// no room for its whole block, but on any failure (running out of memory included) the file
+// is cut back. Returns an empty text on success; otherwise a Chinese sentence naming the file
+// and what failed, and the file is exactly as it was before.
 QString appendExport(const DomainListModel &model, const QString &path);
 
-// The append itself, for any bytes: one write, and on any failure of opening, writing or
-// closing the file is cut back to its old length (or removed again when it is new).
+// Writes bytes to the file being appended to; false when that failed.
+using ExportSink = std::function<bool(QByteArrayView bytes)>;
+
+// The append itself: produce hands its bytes to the sink, in as many parts as it likes, and
+// returns whether all went well. On any failure of opening, writing or closing, or when
+// produce fails or runs out of memory, the file is cut back to its old length (or removed
+// again when it is new).
+QString appendInOnePiece(const QString &path,
+                         const std::function<bool(const ExportSink &)> &produce);
+// The same for bytes at hand.
 QString appendInOnePiece(const QString &path, QByteArrayView bytes);

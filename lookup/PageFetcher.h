@@ -40,8 +40,7 @@ public:
     // Ends every fetch that is waiting now, each with empty text.
     void abortAll();
 
-    // Turns the bytes of a page into text: the charset of the Content-Type header first, then
-    // a byte-order mark or the HTML meta charset, then UTF-8.
+    // Turns the bytes of a page into text (see PageDecoding.h).
     static QString decodePage(const QByteArray &body, const QByteArray &contentType);
 
 private:

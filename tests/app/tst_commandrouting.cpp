@@ -113,8 +113,6 @@ private Q_SLOTS:
     void keyboardOpensPopup();
     void descriptionBox();
     void exitAtOnce();
-    void exitDuringBatchRun_data();
-    void exitDuringBatchRun();
     void exitDuringSelectedQuery();
     // Last: it runs the application's own event loop to its end.
     void programEndsWhenExitedDuringFetch();
@@ -384,40 +382,6 @@ void TestCommandRouting::exitAtOnce()
     QVERIFY(!form.isVisible());
     QVERIFY(form.isClosing());
     QVERIFY(form.prompts().asked().empty());
-}
-
-void TestCommandRouting::exitDuringBatchRun_data()
-{
-    QTest::addColumn<int>("heldRow");
-    QTest::newRow("a middle row") << 2;
-    QTest::newRow("the last row") << 3;
-}
-
-void TestCommandRouting::exitDuringBatchRun()
-{
-    QFETCH(int, heldRow);
-
-    LookupSite site;
-    Form1 form;
-    unlockCommands(form);
-    showForm(form);
-    form.model()->appendRows({u"a.example"_s, u"b.example"_s, u"c.example"_s});
-    const QString held = form.model()->cell(heldRow, Column::ym);
-    site.hold(held);
-    const auto exit =
-        whenReady([&] { return site.waiting() == 1; }, [&] { form.menuEntry(u"endd")->trigger(); });
-
-    form.Command2()->click();
-
-    QVERIFY(!form.isVisible());
-    // The exit ended the wait while the server still held the answer, and the run touched
-    // nothing after it.
-    QCOMPARE(site.waiting(), 1);
-    QCOMPARE(form.Command2()->text(), u"停止查询"_s);
-    QCOMPARE(form.s1()->panelText(2), u"共有3个域名，正在查询第%1个.."_s.arg(heldRow));
-    QCOMPARE(controlStates(form), (QList<bool>{false, false, false, false, true, true}));
-    QCOMPARE(form.model()->cell(heldRow, Column::zt), u"查询中"_s);
-    QCOMPARE(site.asked().size(), heldRow);
 }
 
 void TestCommandRouting::exitDuringSelectedQuery()

@@ -7,8 +7,10 @@
 #include "platform/StatusBar.h"
 
 #include <QPushButton>
+#include <QAction>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -50,14 +52,14 @@ class TestBatchQuery : public QObject
 private Q_SLOTS:
     void threeRows();
     void emptyList();
-    void stopDuringSecondOfFive();
-    void stopDuringLastRowEndsComplete();
-    void clickWhileStopIsPending();
+    void stopDuringRun_data();
+    void stopDuringRun();
     void secondRunOverwrites();
     void noPageLeavesQuerying_data();
     void noPageLeavesQuerying();
     void addressCarriesDomainAsHeld_data();
     void addressCarriesDomainAsHeld();
+    void closingDuringFetchLeavesWindowAlone_data();
     void closingDuringFetchLeavesWindowAlone();
 };
 
@@ -104,95 +106,82 @@ void TestBatchQuery::emptyList()
     QVERIFY(site.asked().isEmpty());
 }
 
-void TestBatchQuery::stopDuringSecondOfFive()
+void TestBatchQuery::stopDuringRun_data()
 {
+    QTest::addColumn<QStringList>("domains");
+    QTest::addColumn<int>("clicks"); // on the batch button while the held row waits
+    QTest::addColumn<QStringList>("texts"); // in status panel 2
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("states");
+
+    const QString a = u"a.example"_s;
+    const QString held = u"held.example"_s;
+    const QString numberA = LookupSite::numberFor(a, 1);
+    const QString numberHeld = LookupSite::numberFor(held, 1);
+    const QString oldNumber = u"旧号"_s;
+    const QString oldState = u"旧状态"_s;
+
+    // The row being fetched when the stop came is finished; the rows after it keep what they had.
+    QTest::newRow("stop during the second of five")
+        << QStringList{a, held, u"c.example"_s, u"d.example"_s, u"e.example"_s} << 1
+        << QStringList{started(5), querying(5, 1), querying(5, 2), u"停止查询.."_s}
+        << QStringList{a, held}
+        << QStringList{numberA, numberHeld, oldNumber, oldNumber, oldNumber}
+        << QStringList{kDone, kDone, oldState, oldState, oldState};
+    // No row is left to stop before, so the run ends as a complete one.
+    QTest::newRow("stop during the last row ends complete")
+        << QStringList{a, held} << 1
+        << QStringList{started(2), querying(2, 1), querying(2, 2), u"查询完毕.."_s}
+        << QStringList{a, held} << QStringList{numberA, numberHeld} << QStringList{kDone, kDone};
+    // A click while "开始查询" shows starts neither a restart nor a second run.
+    QTest::newRow("click while the stop is pending")
+        << QStringList{a, held, u"c.example"_s} << 2
+        << QStringList{started(3), querying(3, 1), querying(3, 2), u"请先添加或导入域名.."_s,
+                       u"停止查询.."_s}
+        << QStringList{a, held} << QStringList{numberA, numberHeld, oldNumber}
+        << QStringList{kDone, kDone, oldState};
+}
+
+void TestBatchQuery::stopDuringRun()
+{
+    QFETCH(QStringList, domains);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, states);
+
     LookupSite site;
     Form1 form;
     unlockCommands(form);
-    const QStringList domains{u"a.example"_s, u"held.example"_s, u"c.example"_s, u"d.example"_s,
-                              u"e.example"_s};
     form.model()->appendRows(domains);
-    for (int position = 3; position <= 5; ++position) {
+    const int heldPosition = domains.indexOf(u"held.example"_s) + 1;
+    for (int position = heldPosition + 1; position <= domains.size(); ++position) {
         form.model()->setCell(position, Column::bei, u"旧号"_s);
         form.model()->setCell(position, Column::zt, u"旧状态"_s);
     }
     site.hold(u"held.example"_s);
     QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
-    QString captionAfterStop;
+    QString captionAfterClicks;
     QList<bool> statesWhileStopping;
     const auto stop = whenReady([&] { return site.waiting() == 1; },
                                 [&] {
-                                    form.Command2()->click();
-                                    captionAfterStop = form.Command2()->text();
+                                    for (int click = 0; click < clicks; ++click)
+                                        form.Command2()->click();
+                                    captionAfterClicks = form.Command2()->text();
                                     statesWhileStopping = controlStates(form);
                                     site.release();
                                 });
 
     form.Command2()->click();
 
-    QCOMPARE(captionAfterStop, u"开始查询"_s);
+    QCOMPARE(captionAfterClicks, u"开始查询"_s);
     QCOMPARE(statesWhileStopping, kHeldByRun);
-    QCOMPARE(messages(spy),
-             (QStringList{started(5), querying(5, 1), querying(5, 2), u"停止查询.."_s}));
-    QCOMPARE(site.asked(), (QStringList{u"a.example"_s, u"held.example"_s}));
-    // The row being fetched when the stop came is finished; the rest keep what they had.
-    QCOMPARE(columnTexts(form, Column::bei),
-             (QStringList{LookupSite::numberFor(u"a.example"_s, 1),
-                          LookupSite::numberFor(u"held.example"_s, 1), u"旧号"_s, u"旧号"_s,
-                          u"旧号"_s}));
-    QCOMPARE(columnTexts(form, Column::zt),
-             (QStringList{kDone, kDone, u"旧状态"_s, u"旧状态"_s, u"旧状态"_s}));
-    QCOMPARE(form.Command2()->text(), u"批量查询"_s);
-    QCOMPARE(controlStates(form), kAllEnabled);
-}
-
-void TestBatchQuery::stopDuringLastRowEndsComplete()
-{
-    LookupSite site;
-    Form1 form;
-    unlockCommands(form);
-    form.model()->appendRows({u"a.example"_s, u"held.example"_s});
-    site.hold(u"held.example"_s);
-    QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
-    const auto stop = whenReady([&] { return site.waiting() == 1; },
-                                [&] {
-                                    form.Command2()->click();
-                                    site.release();
-                                });
-
-    form.Command2()->click();
-
-    QCOMPARE(messages(spy),
-             (QStringList{started(2), querying(2, 1), querying(2, 2), u"查询完毕.."_s}));
-    QCOMPARE(columnTexts(form, Column::zt), (QStringList{kDone, kDone}));
-    QCOMPARE(form.Command2()->text(), u"批量查询"_s);
-    QCOMPARE(controlStates(form), kAllEnabled);
-}
-
-void TestBatchQuery::clickWhileStopIsPending()
-{
-    LookupSite site;
-    Form1 form;
-    unlockCommands(form);
-    form.model()->appendRows({u"a.example"_s, u"held.example"_s, u"c.example"_s});
-    site.hold(u"held.example"_s);
-    QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
-    QString captionAfterSecondClick;
-    const auto clicks = whenReady([&] { return site.waiting() == 1; },
-                                  [&] {
-                                      form.Command2()->click(); // stop
-                                      form.Command2()->click(); // while "开始查询"
-                                      captionAfterSecondClick = form.Command2()->text();
-                                      site.release();
-                                  });
-
-    form.Command2()->click();
-
-    QCOMPARE(captionAfterSecondClick, u"开始查询"_s);
-    QCOMPARE(messages(spy), (QStringList{started(3), querying(3, 1), querying(3, 2),
-                                         u"请先添加或导入域名.."_s, u"停止查询.."_s}));
-    // Neither a restart nor a second run: the third row is never asked for.
-    QCOMPARE(site.asked(), (QStringList{u"a.example"_s, u"held.example"_s}));
+    QCOMPARE(messages(spy), texts);
+    QCOMPARE(site.asked(), asked);
+    QCOMPARE(columnTexts(form, Column::bei), numbers);
+    QCOMPARE(columnTexts(form, Column::zt), states);
     QCOMPARE(form.Command2()->text(), u"批量查询"_s);
     QCOMPARE(controlStates(form), kAllEnabled);
 }
@@ -274,17 +263,38 @@ void TestBatchQuery::addressCarriesDomainAsHeld()
     QCOMPARE(form.model()->cell(1, Column::bei), LookupSite::numberFor(domain, 1));
 }
 
+void TestBatchQuery::closingDuringFetchLeavesWindowAlone_data()
+{
+    QTest::addColumn<bool>("exitEntry"); // the menu's "退出软件", else the close box
+    QTest::addColumn<int>("heldRow");
+    QTest::newRow("close box, a middle row") << false << 2;
+    QTest::newRow("close box, the last row") << false << 3;
+    QTest::newRow("exit entry, a middle row") << true << 2;
+    QTest::newRow("exit entry, the last row") << true << 3;
+}
+
 void TestBatchQuery::closingDuringFetchLeavesWindowAlone()
 {
+    QFETCH(bool, exitEntry);
+    QFETCH(int, heldRow);
+
     LookupSite site;
     Form1 form;
     unlockCommands(form);
     form.show();
-    form.model()->appendRows({u"a.example"_s, u"held.example"_s, u"c.example"_s});
-    form.model()->setCell(2, Column::bei, u"旧号"_s);
-    site.hold(u"held.example"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QStringList domains{u"a.example"_s, u"b.example"_s, u"c.example"_s};
+    form.model()->appendRows(domains);
+    form.model()->setCell(heldRow, Column::bei, u"旧号"_s);
+    site.hold(domains.at(heldRow - 1));
     QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
-    const auto close = whenReady([&] { return site.waiting() == 1; }, [&] { form.close(); });
+    const auto close = whenReady([&] { return site.waiting() == 1; },
+                                 [&] {
+                                     if (exitEntry)
+                                         form.menuEntry(u"endd"_s)->trigger();
+                                     else
+                                         form.windowHandle()->close();
+                                 });
 
     form.Command2()->click();
 
@@ -293,12 +303,19 @@ void TestBatchQuery::closingDuringFetchLeavesWindowAlone()
     QVERIFY(form.isClosing());
     QVERIFY(!form.isVisible());
     // Nothing was written after the close.
-    QCOMPARE(messages(spy), (QStringList{started(3), querying(3, 1), querying(3, 2)}));
+    QStringList expectedMessages{started(3)};
+    QStringList states;
+    for (int position = 1; position <= 3; ++position) {
+        if (position <= heldRow)
+            expectedMessages.append(querying(3, position));
+        states.append(position < heldRow ? kDone : position == heldRow ? kQuerying : QString());
+    }
+    QCOMPARE(messages(spy), expectedMessages);
     QCOMPARE(form.Command2()->text(), u"停止查询"_s);
     QCOMPARE(controlStates(form), kHeldByRun);
-    QCOMPARE(columnTexts(form, Column::zt), (QStringList{kDone, kQuerying, QString()}));
-    QCOMPARE(form.model()->cell(2, Column::bei), u"旧号"_s);
-    QCOMPARE(site.asked(), (QStringList{u"a.example"_s, u"held.example"_s}));
+    QCOMPARE(columnTexts(form, Column::zt), states);
+    QCOMPARE(form.model()->cell(heldRow, Column::bei), u"旧号"_s);
+    QCOMPARE(site.asked(), domains.first(heldRow));
 }
 
 QTEST_MAIN(TestBatchQuery)

@@ -1,5 +1,7 @@
 #include "platform/StatusBar.h"
 
+#include "platform/StatusBarAccessible.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -7,6 +9,7 @@ using namespace Qt::StringLiterals;
 
 StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
 {
+    StatusBarAccessible::install();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 3, 2, 3);
     layout->setSpacing(0);

@@ -1,6 +1,8 @@
 #include "platform/StatusBar.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +16,7 @@ private Q_SLOTS:
     void firstChangeShowsAtOnce();
     void rapidChangesEndShowingTheLatest();
     void panelsOutsideTheBarAreIgnored();
+    void seenAsStatusBarWithItsPanels();
 
 private:
     static void addPanels(StatusBar &bar)
@@ -71,6 +74,44 @@ void TestStatusBar::panelsOutsideTheBarAreIgnored()
     QCOMPARE(bar.panelText(0), QString());
     QCOMPARE(bar.panelText(3), QString());
     QCOMPARE(bar.panelText(1), u"就绪"_s);
+}
+
+void TestStatusBar::seenAsStatusBarWithItsPanels()
+{
+    // The role a Qt status bar shows to assistive tools.
+    QStatusBar qtBar;
+    QAccessibleInterface *reference = QAccessible::queryAccessibleInterface(&qtBar);
+    QVERIFY(reference);
+    QCOMPARE(reference->role(), QAccessible::StatusBar);
+
+    QWidget window;
+    auto *bar = new StatusBar(&window);
+    const QStringList texts{u"运行提示："_s, u"正在检测是否有最新版本.."_s, u"V1.1.0"_s,
+                            u"Korvane出品"_s};
+    for (const QString &text : texts)
+        bar->addPanel({text, 100});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface *seen = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(seen);
+    QCOMPARE(seen->role(), QAccessible::StatusBar);
+    QCOMPARE(seen->object(), bar);
+    QCOMPARE(seen->parent()->object(), &window);
+    QCOMPARE(seen->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface *panel = seen->child(i);
+        QVERIFY(panel);
+        QCOMPARE(panel->object(), bar->panel(i + 1));
+        QCOMPARE(panel->role(), QAccessible::StaticText);
+        QCOMPARE(panel->text(QAccessible::Name), texts.at(i));
+        QCOMPARE(panel->parent()->object(), bar);
+        QCOMPARE(seen->indexOfChild(panel), i);
+    }
+
+    // A new message reaches the tools through the panel.
+    bar->setPanelText(2, u"查询完毕.."_s);
+    QTRY_COMPARE(seen->child(1)->text(QAccessible::Name), u"查询完毕.."_s);
 }
 
 QTEST_MAIN(TestStatusBar)

@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "app/Form1.h"
 #include "app/VersionText.h"
+#include "domains/DomainListModel.h"
 #include "platform/ListView.h"
 #include "platform/Skin.h"
 #include "platform/SkinFile.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void missingOrUnreadableSkinAppliesNothing_data();
     void missingOrUnreadableSkinAppliesNothing();
     void shippedSkinKeepsLayout();
+    void shippedSkinStylesTheList();
     void skinFileIsFound_data();
     void skinFileIsFound();
     void formLoadAppliesInstalledSkin();
@@ -197,6 +199,27 @@ void TestStartUp::shippedSkinKeepsLayout()
         QVERIFY2(panel->sizeHint().height() <= panel->height(), qPrintable(panel->text()));
     }
     QCOMPARE(form.ListView1()->geometry(), QRect(8, 8, 833, 481));
+}
+
+void TestStartUp::shippedSkinStylesTheList()
+{
+    QCOMPARE(SkinH_AttachEx(programSkin(), QString()), 0);
+    Form1 form;
+    form.model()->appendRows({u"a.example"_s, u"b.example"_s});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ListView *list = form.ListView1();
+    list->selectRow(1);
+
+    // The skin's own colours reach the list that is there, and a selected row shows them.
+    QCOMPARE(list->palette().color(QPalette::Base), QColor(0xffffff));
+    QCOMPARE(list->palette().color(QPalette::Highlight), QColor(0x2f6db5));
+    QCOMPARE(list->palette().color(QPalette::HighlightedText), QColor(0xffffff));
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect selected = list->visualRect(form.model()->index(1, 0));
+    // The skin's blue in the active window, its pale blue where the window is not active.
+    const QColor row = shown.pixelColor(selected.left() + 1, selected.center().y());
+    QVERIFY2(row == QColor(0x2f6db5) || row == QColor(0xdce7f5), qPrintable(row.name()));
 }
 
 void TestStartUp::skinFileIsFound_data()

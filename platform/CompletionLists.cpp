@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QWindow>
 
 void CompletionLists::attachTo(QDialog &dialog)
@@ -34,6 +36,13 @@ void CompletionLists::closeAll()
 
 bool CompletionLists::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *window = qobject_cast<QWindow *>(watched)) {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        window->removeEventFilter(this);
+        return completeDoubleClick(window, *static_cast<QMouseEvent *>(event));
+    }
+
     auto *list = static_cast<QWidget *>(watched);
     if (event->type() == QEvent::KeyPress) {
         // Enter goes on to the field, which accepts the dialog or opens the folder typed. The
@@ -48,8 +57,12 @@ bool CompletionLists::eventFilter(QObject *watched, QEvent *event)
     const auto *press = static_cast<QMouseEvent *>(event);
     if (list->rect().contains(press->position().toPoint()))
         return false;
+    return passOnPress(list, *press);
+}
 
-    const QPoint global = press->globalPosition().toPoint();
+bool CompletionLists::passOnPress(QWidget *list, const QMouseEvent &press)
+{
+    const QPoint global = press.globalPosition().toPoint();
     list->hide();
     QWidget *target = QApplication::widgetAt(global);
     QWidget *modal = QApplication::activeModalWidget();
@@ -60,10 +73,38 @@ bool CompletionLists::eventFilter(QObject *watched, QEvent *event)
     if (!window)
         return true;
     // Delivered at once, so that the release that follows finds the press already made.
-    const QPointF local = window->mapFromGlobal(press->globalPosition());
-    QMouseEvent replay(QEvent::MouseButtonPress, local, local, press->globalPosition(),
-                       press->button(), press->buttons(), press->modifiers(),
-                       press->pointingDevice());
+    const QPointF local = window->mapFromGlobal(press.globalPosition());
+    QMouseEvent replay(QEvent::MouseButtonPress, local, local, press.globalPosition(),
+                       press.button(), press.buttons(), press.modifiers(), press.pointingDevice());
+    replay.setTimestamp(press.timestamp());
     QCoreApplication::sendEvent(window, &replay);
+
+    // The system saw this press go to the list, so it will not make a double-click of it and
+    // the next one: watch for that next press here.
+    m_pressWindow = window;
+    m_pressButton = press.button();
+    m_pressTime = press.timestamp();
+    m_pressAt = press.globalPosition();
+    window->installEventFilter(this);
+    return true;
+}
+
+bool CompletionLists::completeDoubleClick(QWindow *window, QMouseEvent &press)
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const bool second =
+        window == m_pressWindow && press.button() == m_pressButton &&
+        press.timestamp() - m_pressTime <= quint64(hints->mouseDoubleClickInterval()) &&
+        (press.globalPosition() - m_pressAt).manhattanLength() <= hints->mouseDoubleClickDistance();
+    m_pressWindow = nullptr;
+    if (!second)
+        return false;
+    // The press as it came, then the double-click that the window would have made of it.
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, press.position(), press.scenePosition(),
+                            press.globalPosition(), press.button(), press.buttons(),
+                            press.modifiers(), press.pointingDevice());
+    doubleClick.setTimestamp(press.timestamp());
+    QCoreApplication::sendEvent(window, &doubleClick);
     return true;
 }

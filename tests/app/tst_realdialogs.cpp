@@ -129,11 +129,12 @@ QString closeDialog(QFileDialog *dialog, const QString &path, Way way)
     const QString folder = QFileInfo(path).absolutePath();
     const QString name = QFileInfo(path).fileName();
     if (way == Way::DoubleClick) {
-        if (!typeWithCompletionShown(dialog, folder + u'/'))
-            return u"no completion list for the folder"_s;
-        keyThroughWindow(dialog, Qt::Key_Return);
-        if (!QTest::qWaitFor([&] { return listedFile(dialog, name).isValid(); }))
-            return u"the folder's file is not listed"_s;
+        // The folder opened, and the first letters of the name typed: the double-click on the
+        // file comes while the completion list shows.
+        if (!openFolder(dialog, folder, name))
+            return u"the folder did not open"_s;
+        if (!typeWithCompletionShown(dialog, name.left(3)))
+            return u"no completion list for the first letters"_s;
         QAbstractItemView *view = fileView(dialog);
         const QPoint at = view->visualRect(listedFile(dialog, name)).center();
         QWidget *top = dialog->window();
@@ -199,7 +200,8 @@ void TestRealDialogs::fileDialogLeavesNextInputToWindow_data()
         const char *dialog = saving ? "save" : "open";
         QTest::addRow("%s, Enter with the completion list", dialog) << saving << Way::Enter << true;
         QTest::addRow("%s, its own button", dialog) << saving << Way::AcceptButton << true;
-        QTest::addRow("%s, double-click on the file", dialog) << saving << Way::DoubleClick << true;
+        QTest::addRow("%s, double-click on the file with the completion list", dialog)
+            << saving << Way::DoubleClick << true;
         QTest::addRow("%s, Escape", dialog) << saving << Way::Escape << false;
         QTest::addRow("%s, close box", dialog) << saving << Way::CloseBox << false;
     }

@@ -466,17 +466,22 @@ void TestRealDialogs::inputBoxLeavesNextInputToWindow()
 
 void TestRealDialogs::messageBoxLeavesNextInputToWindow_data()
 {
+    QTest::addColumn<QString>("entry"); // the menu entry that asks
     QTest::addColumn<Way>("way");
     QTest::addColumn<bool>("cleared");
-    QTest::newRow("Enter takes Yes") << Way::Enter << true;
-    QTest::newRow("its Yes button") << Way::AcceptButton << true;
-    QTest::newRow("its No button") << Way::RejectButton << false;
-    QTest::newRow("Escape") << Way::Escape << false;
-    QTest::newRow("close box") << Way::CloseBox << false;
+    QTest::newRow("clear, Enter takes Yes") << u"clear"_s << Way::Enter << true;
+    QTest::newRow("clear, its Yes button") << u"clear"_s << Way::AcceptButton << true;
+    QTest::newRow("clear, its No button") << u"clear"_s << Way::RejectButton << false;
+    QTest::newRow("clear, Escape") << u"clear"_s << Way::Escape << false;
+    QTest::newRow("clear, close box") << u"clear"_s << Way::CloseBox << false;
+    QTest::newRow("description, Enter") << u"sm"_s << Way::Enter << false;
+    QTest::newRow("description, its OK button") << u"sm"_s << Way::AcceptButton << false;
+    QTest::newRow("description, close box") << u"sm"_s << Way::CloseBox << false;
 }
 
 void TestRealDialogs::messageBoxLeavesNextInputToWindow()
 {
+    QFETCH(QString, entry);
     QFETCH(Way, way);
     QFETCH(bool, cleared);
 
@@ -496,12 +501,13 @@ void TestRealDialogs::messageBoxLeavesNextInputToWindow()
         },
         [&] {
             text = box->text();
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
             switch (way) {
             case Way::Enter:
                 keyThroughWindow(box, Qt::Key_Return);
                 break;
             case Way::AcceptButton:
-                clickThroughWindow(box->button(QMessageBox::Yes));
+                clickThroughWindow(yes ? yes : box->button(QMessageBox::Ok));
                 break;
             case Way::RejectButton:
                 clickThroughWindow(box->button(QMessageBox::No));
@@ -516,8 +522,10 @@ void TestRealDialogs::messageBoxLeavesNextInputToWindow()
             if (!QTest::qWaitFor([&] { return !box || !box->isVisible(); }) && box)
                 box->reject();
         });
-    form.menuEntry(u"clear")->trigger();
-    QCOMPARE(text, u"确定要清空列表?"_s);
+    form.menuEntry(entry)->trigger();
+    QCOMPARE(text, entry == u"clear"
+                       ? u"确定要清空列表?"_s
+                       : u"本工具可帮助您快捷查询域名备案情况，域名大佬的绝佳助手！"_s);
     QCOMPARE(form.model()->count(), cleared ? 0 : 1);
     backToWindow(form);
 

@@ -208,7 +208,7 @@ QString verdictProblem(QStringView page, const QString &bei, const QString &zt)
     }
     if (bei != number || zt != done)
         return u"the page holds the number \"%1\", the verdict is \"%2\" with %3"_s.arg(number, bei,
-                                                                                          zt);
+                                                                                        zt);
     return {};
 }
 

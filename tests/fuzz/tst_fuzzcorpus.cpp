@@ -178,8 +178,8 @@ void TestFuzzCorpus::verdictChecked_data()
         << u"/beianxinxi>a/beianxinxi>b<"_s << u"b"_s << u"查询完毕"_s << false;
     QTest::newRow("number with blanks kept")
         << u"/beianxinxi> 京ICP备1号 <"_s << u" 京ICP备1号 "_s << u"查询完毕"_s << true;
-    QTest::newRow("number trimmed") << u"/beianxinxi> 京ICP备1号 <"_s << u"京ICP备1号"_s
-                                    << u"查询完毕"_s << false;
+    QTest::newRow("number trimmed")
+        << u"/beianxinxi> 京ICP备1号 <"_s << u"京ICP备1号"_s << u"查询完毕"_s << false;
     QTest::newRow("third status") << link << u"未知"_s << u"查询中"_s << false;
     QTest::newRow("number with its tag") << link << u"京ICP备1号</a"_s << u"查询完毕"_s << false;
     QTest::newRow("number not in the page") << link << u"京ICP备2号"_s << u"查询完毕"_s << false;

@@ -6,8 +6,8 @@
 #include "domains/DomainListModel.h"
 #include "platform/StatusBar.h"
 
-#include <QPushButton>
 #include <QAction>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -109,7 +109,7 @@ void TestBatchQuery::emptyList()
 void TestBatchQuery::stopDuringRun_data()
 {
     QTest::addColumn<QStringList>("domains");
-    QTest::addColumn<int>("clicks"); // on the batch button while the held row waits
+    QTest::addColumn<int>("clicks");        // on the batch button while the held row waits
     QTest::addColumn<QStringList>("texts"); // in status panel 2
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QStringList>("numbers");
@@ -126,8 +126,7 @@ void TestBatchQuery::stopDuringRun_data()
     QTest::newRow("stop during the second of five")
         << QStringList{a, held, u"c.example"_s, u"d.example"_s, u"e.example"_s} << 1
         << QStringList{started(5), querying(5, 1), querying(5, 2), u"停止查询.."_s}
-        << QStringList{a, held}
-        << QStringList{numberA, numberHeld, oldNumber, oldNumber, oldNumber}
+        << QStringList{a, held} << QStringList{numberA, numberHeld, oldNumber, oldNumber, oldNumber}
         << QStringList{kDone, kDone, oldState, oldState, oldState};
     // No row is left to stop before, so the run ends as a complete one.
     QTest::newRow("stop during the last row ends complete")

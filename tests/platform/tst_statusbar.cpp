@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QStatusBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -107,7 +107,8 @@ void CurlMulti::collectFinished()
         transfer->idle.stop();
         transfer->finished = true;
         transfer->result = result;
-        if (transfer->onFinished)
-            transfer->onFinished();
+        // A copy: what it runs may delete the transfer.
+        if (const std::function<void()> onFinished = transfer->onFinished)
+            onFinished();
     }
 }

@@ -28,6 +28,18 @@ void setRowControlsEnabled(Form1 &form, bool enabled)
     form.setRowCommandsEnabled(enabled);
 }
 
+ListCommands listCommandsOf(Form1 &form)
+{
+    return ListCommands({
+        *form.model(),
+        form.prompts(),
+        *form.CommonDialog1(),
+        *form.CommonDialog2(),
+        [&form] { return form.ListView1()->selectedPosition(); },
+        [&form](const QString &text) { form.say(text); },
+    });
+}
+
 RowLookup lookupFor(Form1 &form)
 {
     return RowLookup(*form.model(), form.fetcher(), [&form] { return form.isClosing(); });
@@ -39,13 +51,13 @@ void Form1::Command1_Click(int index)
 {
     switch (index) {
     case 0:
-        ListCommands(*this).AddDomain();
+        listCommandsOf(*this).AddDomain();
         break;
     case 2:
-        ListCommands(*this).ImportDomains();
+        listCommandsOf(*this).ImportDomains();
         break;
     case 3:
-        ListCommands(*this).ExportDomains();
+        listCommandsOf(*this).ExportDomains();
         break;
     case 4:
         updateCheck().OpenForum();
@@ -129,12 +141,12 @@ void Form1::cxym_Click()
 
 void Form1::del_Click()
 {
-    ListCommands(*this).deleteSelected();
+    listCommandsOf(*this).deleteSelected();
 }
 
 void Form1::clear_Click()
 {
-    ListCommands(*this).clearList();
+    listCommandsOf(*this).clearList();
 }
 
 void Form1::sm_Click()

@@ -43,9 +43,16 @@ Form1::Form1(QWidget *parent)
     m_model = new DomainListModel(this);
     m_fetcher = new PageFetcher(this);
     m_batchRun = std::make_unique<BatchRun>(*m_model, *m_fetcher);
-    m_updateCheck = std::make_unique<UpdateCheck>(*this);
     buildControls();
     buildMenus();
+    m_updateCheck = std::make_unique<UpdateCheck>(UpdateCheck::Controls{
+        *m_fetcher,
+        m_prompts,
+        [this](const QString &text) { say(text); },
+        [this](bool enabled) { setRowCommandsEnabled(enabled); },
+        *m_command2,
+        [this] { return isClosing(); },
+    });
     // The client area below the menu bar has a fixed size, and so has the window around it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

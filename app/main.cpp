@@ -1,10 +1,32 @@
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "platform/ChineseUi.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // The command line is read before any application object exists: --help, --version and a
+    // usage error need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const CommandLine commandLine = parseCommandLine(arguments, out, err);
+    switch (commandLine.action) {
+    case CommandLine::Action::Exit:
+        return commandLine.exitStatus;
+    case CommandLine::Action::Batch:
+        err << "beian-batch：批量模式尚未接入。\n";
+        return 2;
+    case CommandLine::Action::Window:
+        break;
+    }
+
     QApplication app(argc, argv);
     installChineseTranslations(app);
 

@@ -1,13 +1,12 @@
 #include "domains/ListCommands.h"
 
-#include "app/Form1.h"
 #include "domains/CheckDomain.h"
 #include "domains/DomainListModel.h"
 #include "domains/ExportWriter.h"
 #include "domains/ImportReader.h"
 #include "domains/ListTexts.h"
 #include "platform/AnsiText.h"
-#include "platform/ListView.h"
+#include "platform/Prompts.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,7 +16,7 @@ using namespace ListTexts;
 
 void ListCommands::say(const QString &text)
 {
-    m_form.say(text);
+    m_controls.showMessage(text);
 }
 
 void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)
@@ -42,7 +41,7 @@ void ListCommands::configureFileDialog(QFileDialog &dialog, bool saving)
 void ListCommands::AddDomain()
 {
     const std::optional<QString> answer =
-        m_form.prompts().inputBox(kAddPrompt.toString(), kAddTitle.toString());
+        m_controls.prompts.inputBox(kAddPrompt.toString(), kAddTitle.toString());
     if (!answer) {
         say(kAddCancelled.toString());
         return;
@@ -55,15 +54,15 @@ void ListCommands::AddDomain()
         say(kAddRejected.toString());
         return;
     }
-    m_form.model()->AppendRow(*answer);
+    m_controls.list.AppendRow(*answer);
     say(kAddDone.toString());
 }
 
 void ListCommands::ImportDomains()
 {
-    QFileDialog &dialog = *m_form.CommonDialog1();
+    QFileDialog &dialog = m_controls.openDialog;
     configureFileDialog(dialog, false);
-    const std::optional<QString> path = m_form.prompts().openFile(dialog);
+    const std::optional<QString> path = m_controls.prompts.openFile(dialog);
     if (!path)
         return;
 
@@ -72,21 +71,21 @@ void ListCommands::ImportDomains()
         say(file.error);
         return;
     }
-    DomainListModel &model = *m_form.model();
+    DomainListModel &model = m_controls.list;
     model.appendUtf8Rows(file.lines);
     say(kImportDoneBefore % QString::number(model.count()) % kImportDoneAfter);
 }
 
 void ListCommands::ExportDomains()
 {
-    const DomainListModel &model = *m_form.model();
+    const DomainListModel &model = m_controls.list;
     if (model.count() == 0) {
         say(kExportNothing.toString());
         return;
     }
-    QFileDialog &dialog = *m_form.CommonDialog2();
+    QFileDialog &dialog = m_controls.saveDialog;
     configureFileDialog(dialog, true);
-    const std::optional<QString> path = m_form.prompts().saveFile(dialog);
+    const std::optional<QString> path = m_controls.prompts.saveFile(dialog);
     if (!path)
         return;
 
@@ -100,8 +99,8 @@ void ListCommands::ExportDomains()
 
 void ListCommands::deleteSelected()
 {
-    DomainListModel &model = *m_form.model();
-    const int position = m_form.ListView1()->selectedPosition();
+    DomainListModel &model = m_controls.list;
+    const int position = m_controls.selectedPosition();
     const QString domain = position > 0 ? model.cell(position, Column::ym) : QString();
     if (domain.isEmpty()) {
         say(kDeleteNoSelection.toString());
@@ -114,10 +113,10 @@ void ListCommands::deleteSelected()
 
 void ListCommands::clearList()
 {
-    const QMessageBox::StandardButton answer = m_form.prompts().messageBox(
+    const QMessageBox::StandardButton answer = m_controls.prompts.messageBox(
         kClearQuestion.toString(), kClearTitle.toString(), Prompts::InformationYesNo);
     if (answer != QMessageBox::Yes)
         return;
-    m_form.model()->clear();
+    m_controls.list.clear();
     say(kClearDone.toString());
 }

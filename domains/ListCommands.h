@@ -2,7 +2,10 @@
 
 #include <QString>
 
-class Form1;
+#include <functional>
+
+class DomainListModel;
+class Prompts;
 class QFileDialog;
 
 // The operations that build, save and trim the domain list, run on the window's own controls:
@@ -11,7 +14,21 @@ class QFileDialog;
 class ListCommands
 {
 public:
-    explicit ListCommands(Form1 &form) : m_form(form) {}
+    // What the operations use of the window, and nothing more.
+    struct Controls
+    {
+        DomainListModel &list;
+        Prompts &prompts;
+        // The dialog objects live as long as the window, so each offers its last file again.
+        QFileDialog &openDialog;
+        QFileDialog &saveDialog;
+        // The 1-based position of the list's selected row, or 0 when it has none.
+        std::function<int()> selectedPosition;
+        // Writes the message line, status panel 2.
+        std::function<void(const QString &)> showMessage;
+    };
+
+    explicit ListCommands(Controls controls) : m_controls(std::move(controls)) {}
 
     void AddDomain();
     void ImportDomains();
@@ -26,5 +43,5 @@ public:
 private:
     void say(const QString &text);
 
-    Form1 &m_form;
+    Controls m_controls;
 };

@@ -1,44 +1,148 @@
 #include "platform/Addresses.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 #include <QtGlobal>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
+
+// The build-time defaults come from the CMake cache (BEIAN_DEFAULT_LOOKUP_HOST and the others).
 
 namespace {
 
 struct Address
 {
+    Addresses::Which which;
+    QStringView option;
     const char *variable;
-    QStringView fallback;
+    const char *builtIn;
+    QStringView name; // how messages call it
 };
 
-constexpr Address kLookupHost{"BEIAN_LOOKUP_HOST", u"beian-lookup.example"};
-constexpr Address kUpdateHost{"BEIAN_UPDATE_HOST", u"update.korvane.example"};
-constexpr Address kForumUrl{"BEIAN_FORUM_URL", u"http://bbs.korvane.example/"};
+constexpr Address kAddresses[] = {
+    {Addresses::Which::LookupHost, u"lookup-host", "BEIAN_LOOKUP_HOST", BEIAN_DEFAULT_LOOKUP_HOST,
+     u"备案查询网站的主机"},
+    {Addresses::Which::UpdateHost, u"update-host", "BEIAN_UPDATE_HOST", BEIAN_DEFAULT_UPDATE_HOST,
+     u"更新服务器的主机"},
+    {Addresses::Which::ForumUrl, u"forum-url", "BEIAN_FORUM_URL", BEIAN_DEFAULT_FORUM_URL,
+     u"官方论坛的地址"},
+};
 
-QString resolve(const Address &address)
+const Address &addressOf(Addresses::Which which)
 {
-    const QString value = qEnvironmentVariable(address.variable).trimmed();
-    return value.isEmpty() ? address.fallback.toString() : value;
+    return kAddresses[static_cast<int>(which)];
+}
+
+std::optional<QString> g_commandLine[std::size(kAddresses)];
+
+// An environment value that was refused is reported once, not at every lookup.
+void reportRefusedOnce(const Address &address, const QString &value, const QString &problem)
+{
+    static QSet<QString> reported;
+    const QString key = QString::fromLatin1(address.variable) % u'=' % value;
+    if (reported.contains(key))
+        return;
+    reported.insert(key);
+    const QString line = u"环境变量 %1 的值“%2”不能用作%3：%4，已改用内置地址。\n"_s.arg(
+        QString::fromLatin1(address.variable), value, address.name.toString(), problem);
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+QString hostProblem(QStringView value)
+{
+    if (value.isEmpty())
+        return u"主机为空"_s;
+    if (value.contains(u"://"))
+        return u"这里只要主机（可带 :端口），不要“http://”之类的协议"_s;
+    if (value.contains(u'/') || value.contains(u'?') || value.contains(u'#'))
+        return u"这里只要主机（可带 :端口），不要路径"_s;
+    static const QRegularExpression form(
+        uR"(^(?:([A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*\.?)|\[([0-9A-Fa-f:.]+)\])(?::([0-9]{1,5}))?$)"_s);
+    const QRegularExpressionMatch match = form.match(value.toString());
+    if (!match.hasMatch())
+        return u"主机名只能由字母、数字、“-”和“.”组成，IPv6 地址须写在方括号内，端口写在“:”之后"_s;
+    if (match.hasCaptured(3)) {
+        const int port = match.capturedView(3).toInt();
+        if (port < 1 || port > 65535)
+            return u"端口须在 1 到 65535 之间"_s;
+    }
+    return {};
+}
+
+QString forumProblem(QStringView value)
+{
+    if (value.isEmpty())
+        return u"地址为空"_s;
+    const QUrl url(value.toString(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return u"须是以 http:// 或 https:// 开头的完整网址"_s;
+    return {};
 }
 
 } // namespace
 
 namespace Addresses {
 
+QString problemWith(Which which, QStringView value)
+{
+    return which == Which::ForumUrl ? forumProblem(value) : hostProblem(value);
+}
+
+void setCommandLineValue(Which which, std::optional<QString> value)
+{
+    g_commandLine[static_cast<int>(which)] = std::move(value);
+}
+
+QString optionName(Which which)
+{
+    return addressOf(which).option.toString();
+}
+
+const char *environmentVariable(Which which)
+{
+    return addressOf(which).variable;
+}
+
+QString buildDefault(Which which)
+{
+    return QString::fromUtf8(addressOf(which).builtIn);
+}
+
+QString resolve(Which which)
+{
+    const Address &address = addressOf(which);
+    if (const std::optional<QString> &given = g_commandLine[static_cast<int>(which)])
+        return *given;
+    // Read afresh each time, so that a test or a parent process may change it between uses.
+    // An unset or empty variable is no choice at all and says nothing.
+    const QString value = qEnvironmentVariable(address.variable).trimmed();
+    if (!value.isEmpty()) {
+        const QString problem = problemWith(which, value);
+        if (problem.isEmpty())
+            return value;
+        reportRefusedOnce(address, value, problem);
+    }
+    return buildDefault(which);
+}
+
 QString lookupHost()
 {
-    return resolve(kLookupHost);
+    return resolve(Which::LookupHost);
 }
 
 QString updateHost()
 {
-    return resolve(kUpdateHost);
+    return resolve(Which::UpdateHost);
 }
 
 QString forumUrl()
 {
-    return resolve(kForumUrl);
+    return resolve(Which::ForumUrl);
 }
 
 } // namespace Addresses

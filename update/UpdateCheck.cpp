@@ -1,13 +1,13 @@
 #include "update/UpdateCheck.h"
 
-#include "app/Form1.h"
 #include "lookup/PageFetcher.h"
 #include "platform/Addresses.h"
+#include "platform/Prompts.h"
 #include "update/VersionFile.h"
 
 #include <QDesktopServices>
-#include <QPushButton>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,9 @@ void endProcessNow(int status)
 
 } // namespace
 
-UpdateCheck::UpdateCheck(Form1 &form) : m_form(form), m_exit(endProcessNow) {}
+UpdateCheck::UpdateCheck(Controls controls) : m_controls(std::move(controls)), m_exit(endProcessNow)
+{
+}
 
 QString UpdateCheck::versionFileUrl()
 {
@@ -45,24 +47,24 @@ QString UpdateCheck::versionFileUrl()
 
 void UpdateCheck::gx()
 {
-    const QString body = m_form.fetcher().GetBody(versionFileUrl());
-    if (m_form.isClosing())
+    const QString body = m_controls.fetcher.GetBody(versionFileUrl());
+    if (m_controls.windowGone())
         return;
 
     const VersionFile::Verdict verdict = VersionFile::judge(body);
-    Prompts &prompts = m_form.prompts();
+    Prompts &prompts = m_controls.prompts;
     switch (verdict.kind) {
     case VersionFile::Verdict::Current:
         unlockWorkingButtons();
-        m_form.say(kWelcome.toString());
+        m_controls.showMessage(kWelcome.toString());
         return;
     case VersionFile::Verdict::Failed:
         // Without the update server the program stays usable with the version at hand.
         prompts.messageBox(kCheckFailed.toString(), kUpdateTitle.toString(), Prompts::Exclamation);
-        if (m_form.isClosing())
+        if (m_controls.windowGone())
             return;
         unlockWorkingButtons();
-        m_form.say(kCheckFailedStatus.toString());
+        m_controls.showMessage(kCheckFailedStatus.toString());
         return;
     case VersionFile::Verdict::Newer:
         prompts.messageBox(kNoticeBefore + verdict.version + kNoticeAfter, kUpdateTitle.toString(),
@@ -75,8 +77,8 @@ void UpdateCheck::gx()
 
 void UpdateCheck::unlockWorkingButtons()
 {
-    m_form.setRowCommandsEnabled(true);
-    m_form.Command2()->setEnabled(true);
+    m_controls.switchRowCommands(true);
+    m_controls.batchCommand.setEnabled(true);
 }
 
 void UpdateCheck::OpenForum()
@@ -84,5 +86,6 @@ void UpdateCheck::OpenForum()
     const QString address = Addresses::forumUrl();
     if (QDesktopServices::openUrl(QUrl(address)))
         return;
-    m_form.prompts().messageBox(kNoBrowser + address, kForumTitle.toString(), Prompts::Exclamation);
+    m_controls.prompts.messageBox(kNoBrowser + address, kForumTitle.toString(),
+                                  Prompts::Exclamation);
 }

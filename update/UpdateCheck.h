@@ -4,7 +4,9 @@
 
 #include <functional>
 
-class Form1;
+class PageFetcher;
+class Prompts;
+class QWidget;
 
 // The start-up check of the maker's version file, and the way to the maker's forum. The check
 // unlocks the working buttons when the file names this version, and ends the program when it
@@ -14,7 +16,22 @@ class UpdateCheck
 public:
     using ExitFunction = std::function<void(int status)>;
 
-    explicit UpdateCheck(Form1 &form);
+    // What the check uses of the window, and nothing more.
+    struct Controls
+    {
+        PageFetcher &fetcher;
+        Prompts &prompts;
+        // Writes the message line, status panel 2.
+        std::function<void(const QString &)> showMessage;
+        // Switches the buttons that change the rows (add, import, export).
+        std::function<void(bool enabled)> switchRowCommands;
+        // The batch-query button, unlocked after the row buttons.
+        QWidget &batchCommand;
+        // True once the window has been closed; after that the check touches nothing of it.
+        std::function<bool()> windowGone;
+    };
+
+    explicit UpdateCheck(Controls controls);
 
     // Fetches the version file and acts on it. Returns without touching the window when the
     // window was closed while the fetch waited.
@@ -34,6 +51,6 @@ public:
 private:
     void unlockWorkingButtons();
 
-    Form1 &m_form;
+    Controls m_controls;
     ExitFunction m_exit;
 };

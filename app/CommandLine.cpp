@@ -1,0 +1,283 @@
+#include "app/CommandLine.h"
+
+#include "platform/Addresses.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kProgram = u"beian-batch";
+
+enum class Group { Address, Batch, General, Qt };
+
+struct OptionSpec
+{
+    QStringView names; // comma-separated
+    QStringView valueName;
+    Group group;
+    QStringView description;
+};
+
+// Qt's own options for the window (-platform, -style, ...) pass through to the application
+// object, which reads them itself; they are accepted here so that they are not unknown.
+constexpr OptionSpec kOptions[] = {
+    {u"lookup-host", u"主机", Group::Address,
+     u"备案查询网站的主机，可带 :端口（优先于环境变量 BEIAN_LOOKUP_HOST）"},
+    {u"update-host", u"主机", Group::Address,
+     u"更新服务器的主机，可带 :端口（优先于环境变量 BEIAN_UPDATE_HOST）"},
+    {u"forum-url", u"地址", Group::Address,
+     u"官方论坛的完整地址，http 或 https（优先于环境变量 BEIAN_FORUM_URL）"},
+    {u"batch", u"文件", Group::Batch,
+     u"不开窗口，查询文件中的每一行（GBK 文本，每行一个域名）；“-”表示标准输入"},
+    {u"output", u"文件", Group::Batch, u"把结果追加到此文件（默认写到标准输出）"},
+    {u"format", u"格式", Group::Batch, u"结果格式：block（与“导出数据”相同，默认）、csv 或 jsonl"},
+    {u"encoding", u"编码", Group::Batch,
+     u"block 格式的编码：gbk 或 utf-8（默认：写文件用 gbk，写标准输出用 utf-8）"},
+    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 64（默认 1）"},
+    {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
+    {u"retries", u"N", Group::Batch, u"未取得页面的域名最多再查询 N 次（默认 0）"},
+    {u"timeout", u"秒", Group::Batch, u"一次查询多少秒收不到数据即算失败（默认 30）"},
+    {u"quiet", {}, Group::Batch, u"不显示进度和汇总"},
+    {u"h,help", {}, Group::General, u"显示本帮助并退出"},
+    {u"v,version", {}, Group::General, u"显示版本并退出"},
+    {u"platform", u"x", Group::Qt, {}},
+    {u"platformpluginpath", u"x", Group::Qt, {}},
+    {u"platformtheme", u"x", Group::Qt, {}},
+    {u"plugin", u"x", Group::Qt, {}},
+    {u"style", u"x", Group::Qt, {}},
+    {u"stylesheet", u"x", Group::Qt, {}},
+    {u"display", u"x", Group::Qt, {}},
+    {u"qwindowgeometry", u"x", Group::Qt, {}},
+    {u"qwindowtitle", u"x", Group::Qt, {}},
+    {u"qwindowicon", u"x", Group::Qt, {}},
+    {u"reverse", {}, Group::Qt, {}},
+    {u"widgetcount", {}, Group::Qt, {}},
+};
+
+constexpr QStringView kUsage =
+    u"用法：beian-batch [--lookup-host 主机] [--update-host 主机] [--forum-url 地址]\n"
+    u"      beian-batch --batch 文件 [--output 文件] [--format block|csv|jsonl] [--jobs N] ...\n";
+
+QStringList namesOf(const OptionSpec &spec)
+{
+    return spec.names.toString().split(u',');
+}
+
+QString optionLabel(const OptionSpec &spec)
+{
+    QStringList labels;
+    for (const QString &name : namesOf(spec))
+        labels << (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+    QString label = labels.join(u", "_s);
+    if (!spec.valueName.isEmpty())
+        label += u" <"_s + spec.valueName.toString() + u'>';
+    return label;
+}
+
+QString optionsOfGroup(Group group)
+{
+    QString text;
+    for (const OptionSpec &spec : kOptions) {
+        if (spec.group != group)
+            continue;
+        const QString label = optionLabel(spec);
+        // Chinese value names are two columns wide each; pad by display width.
+        int width = 0;
+        for (QChar c : label)
+            width += c.unicode() >= 0x1100 ? 2 : 1;
+        text += u"  "_s + label + QString(qMax(2, 26 - width), u' ') + spec.description.toString() +
+                u'\n';
+    }
+    return text;
+}
+
+struct UsageError
+{
+    QString message;
+};
+
+int intValue(const QCommandLineParser &parser, QStringView name, int low, int high,
+             std::optional<UsageError> &error)
+{
+    const QString text = parser.value(name.toString());
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) {
+        error = UsageError{u"选项 --%1 的值“%2”无效，应为 %3 到 %4 之间的整数"_s.arg(
+            name.toString(), text, QString::number(low), QString::number(high))};
+        return 0;
+    }
+    return value;
+}
+
+// Why the parser refused the arguments, in Chinese (Qt's own words are English).
+QString parseFailure(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString name = unknown.constFirst();
+        return u"未知选项：%1%2"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
+    }
+    // "Missing value after '--batch'."
+    static const QRegularExpression quoted(u"'([^']*)'"_s);
+    const QRegularExpressionMatch match = quoted.match(parser.errorText());
+    if (match.hasMatch())
+        return u"选项 %1 缺少取值"_s.arg(match.captured(1));
+    return u"命令行有误"_s;
+}
+
+void applyAddresses(const QCommandLineParser &parser, QTextStream &err)
+{
+    using Addresses::Which;
+    for (Which which : {Which::LookupHost, Which::UpdateHost, Which::ForumUrl}) {
+        const QString option = Addresses::optionName(which);
+        if (!parser.isSet(option))
+            continue;
+        // Given twice, the last one counts.
+        const QString value = parser.values(option).constLast().trimmed();
+        const QString problem = Addresses::problemWith(which, value);
+        if (problem.isEmpty()) {
+            Addresses::setCommandLineValue(which, value);
+            continue;
+        }
+        err << u"选项 --%1 的值“%2”不能使用：%3，已改用环境变量或内置地址。\n"_s.arg(option, value,
+                                                                                     problem);
+    }
+}
+
+std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, BatchOptions &batch)
+{
+    std::optional<UsageError> error;
+    batch.input = parser.value(u"batch"_s);
+    batch.output = parser.value(u"output"_s);
+    if (parser.isSet(u"output"_s) && batch.output.isEmpty())
+        return UsageError{u"选项 --output 的文件名为空"_s};
+
+    if (parser.isSet(u"format"_s)) {
+        const QString format = parser.value(u"format"_s).toLower();
+        if (format == u"block")
+            batch.format = BatchOptions::Format::Block;
+        else if (format == u"csv")
+            batch.format = BatchOptions::Format::Csv;
+        else if (format == u"jsonl")
+            batch.format = BatchOptions::Format::Jsonl;
+        else
+            return UsageError{u"选项 --format 的值“%1”无效，应为 block、csv 或 jsonl"_s.arg(
+                parser.value(u"format"_s))};
+    }
+    if (parser.isSet(u"encoding"_s)) {
+        const QString encoding = parser.value(u"encoding"_s).toLower();
+        if (encoding == u"gbk")
+            batch.encoding = BatchOptions::Encoding::Gbk;
+        else if (encoding == u"utf-8" || encoding == u"utf8")
+            batch.encoding = BatchOptions::Encoding::Utf8;
+        else
+            return UsageError{u"选项 --encoding 的值“%1”无效，应为 gbk 或 utf-8"_s.arg(
+                parser.value(u"encoding"_s))};
+    }
+    if (parser.isSet(u"jobs"_s))
+        batch.jobs = intValue(parser, u"jobs", 1, 64, error);
+    if (!error && parser.isSet(u"delay"_s))
+        batch.delayMs = intValue(parser, u"delay", 0, 24 * 3600 * 1000, error);
+    if (!error && parser.isSet(u"retries"_s))
+        batch.retries = intValue(parser, u"retries", 0, 100, error);
+    if (!error && parser.isSet(u"timeout"_s))
+        batch.timeoutSeconds = intValue(parser, u"timeout", 1, 24 * 3600, error);
+    batch.quiet = parser.isSet(u"quiet"_s);
+    return error;
+}
+
+CommandLine usageError(const QString &message, QTextStream &err)
+{
+    err << kProgram << u"："_s << message << u'\n' << kUsage
+        << u"运行“beian-batch --help”查看全部选项。\n"_s;
+    err.flush();
+    CommandLine result;
+    result.action = CommandLine::Action::Exit;
+    result.exitStatus = 2;
+    return result;
+}
+
+} // namespace
+
+QString commandLineHelp()
+{
+    using Addresses::Which;
+    QString text = kUsage.toString();
+    text += u"\nKorvane域名备案批量查询器：查询域名是否有 ICP 备案及其备案号。\n"
+            u"不带 --batch 时打开窗口；带 --batch 时不开窗口（也不需要图形界面），\n"
+            u"逐行查询文件中的域名，按列表顺序输出结果。\n"_s;
+    text += u"\n地址（窗口和批量模式通用；依次取命令行、环境变量、内置地址）：\n"_s;
+    text += optionsOfGroup(Group::Address);
+    text += u"  内置地址：%1、%2、%3\n"_s.arg(Addresses::buildDefault(Which::LookupHost),
+                                              Addresses::buildDefault(Which::UpdateHost),
+                                              Addresses::buildDefault(Which::ForumUrl));
+    text += u"\n批量模式：\n"_s;
+    text += optionsOfGroup(Group::Batch);
+    text += u"\n其他：\n"_s;
+    text += optionsOfGroup(Group::General);
+    text += u"\n批量模式的退出状态：0 每个域名都取得了页面；3 有域名未取得页面；\n"
+            u"2 命令行有误；1 无法读取输入或无法写出结果。\n"
+            u"Ctrl+C（或 SIGTERM）：不再开始新的查询，等进行中的查询结束后写出全部结果；\n"
+            u"再按一次 Ctrl+C 立即取消进行中的查询并写出。\n"
+            u"\n例：beian-batch --batch 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s;
+    return text;
+}
+
+CommandLine parseCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    // Qt's own options are written with one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec &spec : kOptions) {
+        QCommandLineOption option(namesOf(spec), spec.description.toString(),
+                                  spec.valueName.toString());
+        if (spec.group == Group::Qt)
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        return usageError(parseFailure(parser), err);
+    if (!parser.positionalArguments().isEmpty()) {
+        return usageError(u"多余的参数：%1"_s.arg(parser.positionalArguments().constFirst()), err);
+    }
+    if (parser.isSet(u"help"_s)) {
+        out << commandLineHelp();
+        out.flush();
+        return {CommandLine::Action::Exit, 0, {}};
+    }
+    if (parser.isSet(u"version"_s)) {
+        out << kProgram << u' '
+            << u"%1.%2.%3"_s.arg(BEIAN_VERSION_MAJOR)
+                   .arg(BEIAN_VERSION_MINOR)
+                   .arg(BEIAN_VERSION_PATCH)
+            << u'\n';
+        out.flush();
+        return {CommandLine::Action::Exit, 0, {}};
+    }
+
+    CommandLine result;
+    if (parser.isSet(u"batch"_s)) {
+        result.action = CommandLine::Action::Batch;
+        if (parser.value(u"batch"_s).isEmpty())
+            return usageError(u"选项 --batch 的文件名为空"_s, err);
+        if (const std::optional<UsageError> error = readBatchOptions(parser, result.batch))
+            return usageError(error->message, err);
+    } else {
+        for (const OptionSpec &spec : kOptions) {
+            const QString name = namesOf(spec).constFirst();
+            if (spec.group == Group::Batch && name != u"batch" && parser.isSet(name))
+                return usageError(u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
+        }
+    }
+    applyAddresses(parser, err);
+    err.flush();
+    return result;
+}

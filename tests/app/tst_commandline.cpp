@@ -1,0 +1,246 @@
+// The program's command line: the addresses, the batch options, help, version and usage errors.
+#include "app/CommandLine.h"
+#include "platform/Addresses.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+using Addresses::Which;
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+namespace {
+
+struct Parsed
+{
+    CommandLine commandLine;
+    QString out;
+    QString err;
+};
+
+Parsed parse(const QStringList &arguments)
+{
+    Parsed parsed;
+    QTextStream out(&parsed.out);
+    QTextStream err(&parsed.err);
+    parsed.commandLine = parseCommandLine(QStringList{u"beian-batch"_s} + arguments, out, err);
+    out.flush();
+    err.flush();
+    return parsed;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void outcomes_data();
+    void outcomes();
+    void batchOptions();
+    void batchDefaults();
+    void addressOptions_data();
+    void addressOptions();
+    void realProgramWithoutDisplay_data();
+    void realProgramWithoutDisplay();
+};
+
+void TestCommandLine::cleanup()
+{
+    for (Which which : {Which::LookupHost, Which::UpdateHost, Which::ForumUrl}) {
+        Addresses::setCommandLineValue(which, std::nullopt);
+        qunsetenv(Addresses::environmentVariable(which));
+    }
+}
+
+void TestCommandLine::outcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("errorText"); // a piece of what goes to standard error
+
+    using A = CommandLine::Action;
+    QTest::newRow("nothing opens the window") << QStringList{} << A::Window << 0 << QString();
+    QTest::newRow("Qt's own option passes to Qt")
+        << QStringList{u"-platform"_s, u"offscreen"_s} << A::Window << 0 << QString();
+    QTest::newRow("help") << QStringList{u"--help"_s} << A::Exit << 0 << QString();
+    QTest::newRow("short help") << QStringList{u"-h"_s} << A::Exit << 0 << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << A::Exit << 0 << QString();
+    QTest::newRow("unknown option")
+        << QStringList{u"--frob"_s} << A::Exit << 2 << u"未知选项：--frob"_s;
+    QTest::newRow("stray argument")
+        << QStringList{u"list.txt"_s} << A::Exit << 2 << u"多余的参数：list.txt"_s;
+    QTest::newRow("missing value")
+        << QStringList{u"--batch"_s} << A::Exit << 2 << u"选项 --batch 缺少取值"_s;
+    QTest::newRow("batch option without batch")
+        << QStringList{u"--jobs"_s, u"4"_s} << A::Exit << 2 << u"只能与 --batch 一起使用"_s;
+    QTest::newRow("batch from standard input")
+        << QStringList{u"--batch"_s, u"-"_s} << A::Batch << 0 << QString();
+    QTest::newRow("jobs zero") << QStringList{u"--batch=a"_s, u"--jobs=0"_s} << A::Exit << 2
+                               << u"--jobs 的值“0”无效"_s;
+    QTest::newRow("jobs 65") << QStringList{u"--batch=a"_s, u"--jobs=65"_s} << A::Exit << 2
+                             << u"1 到 64"_s;
+    QTest::newRow("jobs not a number") << QStringList{u"--batch=a"_s, u"--jobs=many"_s} << A::Exit
+                                       << 2 << u"--jobs 的值“many”无效"_s;
+    QTest::newRow("negative delay")
+        << QStringList{u"--batch=a"_s, u"--delay=-1"_s} << A::Exit << 2 << u"--delay"_s;
+    QTest::newRow("timeout zero") << QStringList{u"--batch=a"_s, u"--timeout=0"_s} << A::Exit << 2
+                                  << u"--timeout"_s;
+    QTest::newRow("unknown format") << QStringList{u"--batch=a"_s, u"--format=xml"_s} << A::Exit
+                                    << 2 << u"block、csv 或 jsonl"_s;
+    QTest::newRow("unknown encoding")
+        << QStringList{u"--batch=a"_s, u"--encoding=big5"_s} << A::Exit << 2 << u"gbk 或 utf-8"_s;
+    QTest::newRow("refused address does not stop")
+        << QStringList{u"--lookup-host"_s, u"http://lookup.test/"_s} << A::Window << 0
+        << u"选项 --lookup-host 的值“http://lookup.test/”不能使用"_s;
+}
+
+void TestCommandLine::outcomes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(int, status);
+    QFETCH(QString, errorText);
+
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.commandLine.action, action);
+    QCOMPARE(parsed.commandLine.exitStatus, status);
+    if (errorText.isEmpty())
+        QCOMPARE(parsed.err, QString());
+    else
+        QVERIFY2(parsed.err.contains(errorText), qPrintable(parsed.err));
+    // A usage error shows the usage with it; help and version go to standard output.
+    if (status == 2) {
+        QVERIFY(parsed.err.contains(u"用法：beian-batch"_s));
+        QCOMPARE(parsed.out, QString());
+    }
+}
+
+void TestCommandLine::batchOptions()
+{
+    const Parsed parsed =
+        parse({u"--batch"_s, u"in.txt"_s, u"--output"_s, u"out.csv"_s, u"--format"_s, u"csv"_s,
+               u"--encoding"_s, u"UTF-8"_s, u"--jobs"_s, u"16"_s, u"--delay"_s, u"250"_s,
+               u"--retries"_s, u"3"_s, u"--timeout"_s, u"5"_s, u"--quiet"_s});
+    QCOMPARE(parsed.err, QString());
+    QCOMPARE(parsed.commandLine.action, CommandLine::Action::Batch);
+    const BatchOptions &b = parsed.commandLine.batch;
+    QCOMPARE(b.input, u"in.txt"_s);
+    QCOMPARE(b.output, u"out.csv"_s);
+    QCOMPARE(b.format, BatchOptions::Format::Csv);
+    QCOMPARE(b.encoding, BatchOptions::Encoding::Utf8);
+    QCOMPARE(b.jobs, 16);
+    QCOMPARE(b.delayMs, 250);
+    QCOMPARE(b.retries, 3);
+    QCOMPARE(b.timeoutSeconds, 5);
+    QVERIFY(b.quiet);
+}
+
+void TestCommandLine::batchDefaults()
+{
+    const Parsed parsed = parse({u"--batch=in.txt"_s});
+    const BatchOptions &b = parsed.commandLine.batch;
+    QCOMPARE(b.input, u"in.txt"_s);
+    QCOMPARE(b.output, QString());
+    QCOMPARE(b.format, BatchOptions::Format::Block);
+    QCOMPARE(b.encoding, BatchOptions::Encoding::Default);
+    QCOMPARE(b.jobs, 1);
+    QCOMPARE(b.delayMs, 0);
+    QCOMPARE(b.retries, 0);
+    QCOMPARE(b.timeoutSeconds, 30);
+    QVERIFY(!b.quiet);
+}
+
+void TestCommandLine::addressOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("lookup"); // empty: what the environment or the build gives
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<int>("refused");
+
+    QTest::newRow("all three") << QStringList{u"--lookup-host=lookup.test:81"_s, u"--update-host"_s,
+                                              u"[::1]:82"_s, u"--forum-url"_s,
+                                              u"https://forum.test/"_s}
+                               << u"lookup.test:81"_s << u"[::1]:82"_s << u"https://forum.test/"_s
+                               << 0;
+    QTest::newRow("the last of two counts")
+        << QStringList{u"--lookup-host=a.test"_s, u"--lookup-host=b.test"_s} << u"b.test"_s
+        << QString() << QString() << 0;
+    QTest::newRow("malformed ones fall back")
+        << QStringList{u"--lookup-host="_s, u"--update-host=u.test/x"_s, u"--forum-url=bbs.test"_s}
+        << QString() << QString() << QString() << 3;
+}
+
+void TestCommandLine::addressOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, lookup);
+    QFETCH(QString, update);
+    QFETCH(QString, forum);
+    QFETCH(int, refused);
+
+    // The environment names all three; only a valid option wins over it.
+    qputenv("BEIAN_LOOKUP_HOST", "env-lookup.test");
+    qputenv("BEIAN_UPDATE_HOST", "env-update.test");
+    qputenv("BEIAN_FORUM_URL", "http://env-forum.test/");
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.commandLine.action, CommandLine::Action::Window);
+    QCOMPARE(Addresses::lookupHost(), lookup.isEmpty() ? u"env-lookup.test"_s : lookup);
+    QCOMPARE(Addresses::updateHost(), update.isEmpty() ? u"env-update.test"_s : update);
+    QCOMPARE(Addresses::forumUrl(), forum.isEmpty() ? u"http://env-forum.test/"_s : forum);
+    // Each refused value is named on standard error.
+    QCOMPARE(parsed.err.count(u"不能使用"_s), refused);
+}
+
+void TestCommandLine::realProgramWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"用法：beian-batch"_s << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"beian-batch 1.1.0\n"_s
+                             << QString();
+    QTest::newRow("unknown option")
+        << QStringList{u"--no-such-option"_s} << 2 << QString() << u"未知选项：--no-such-option"_s;
+}
+
+void TestCommandLine::realProgramWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    // No display of any kind: a window, or even the start of a GUI application, would end the
+    // program with another status.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        env.remove(name);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(BEIAN_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+    if (out.isEmpty())
+        QCOMPARE(stdOut, QString());
+    else
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+    if (err.isEmpty())
+        QCOMPARE(stdErr, QString());
+    else
+        QVERIFY2(stdErr.contains(err) && stdErr.contains(u"用法："_s), qPrintable(stdErr));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -18,12 +18,20 @@ constexpr QStringView kSeparator = u"----";
 
 QString exportBlock(const DomainListModel &model, bool startOnNewLine)
 {
+    return exportBlockPiece(model, 1, model.count(), startOnNewLine, true);
+}
+
+QString exportBlockPiece(const DomainListModel &model, int first, int last, bool startOnNewLine,
+                         bool withTrailer)
+{
     const int rows = model.count();
-    const QString trailer = kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd;
+    const QString trailer =
+        withTrailer ? kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd
+                    : QString();
     // UTF-8 never takes fewer bytes than UTF-16 takes code units, so the rows' bytes bound the
     // block, and the cells are decoded straight into it without a string per cell.
     qsizetype bound = trailer.size() + kLineEnd.size();
-    for (int position = 1; position <= rows; ++position) {
+    for (int position = first; position <= last; ++position) {
         const DomainRow &row = model.row(position);
         bound += row.utf8(Column::ym).size() + row.utf8(Column::bei).size() + kSeparator.size() +
                  kLineEnd.size();
@@ -38,7 +46,7 @@ QString exportBlock(const DomainListModel &model, bool startOnNewLine)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     if (startOnNewLine)
         put(kLineEnd);
-    for (int position = 1; position <= rows; ++position) {
+    for (int position = first; position <= last; ++position) {
         const DomainRow &row = model.row(position);
         out = utf8.appendToBuffer(out, row.utf8(Column::ym));
         put(kSeparator);
@@ -66,6 +74,18 @@ bool endsInsideLine(const QString &path)
 
 QString appendInOnePiece(const QString &path, QByteArrayView bytes)
 {
+    bool given = false;
+    return appendInOnePiece(path, [&]() -> QByteArray {
+        if (given)
+            return {};
+        given = true;
+        // The caller's bytes, borrowed for the one write.
+        return QByteArray::fromRawData(bytes.data(), bytes.size());
+    });
+}
+
+QString appendInOnePiece(const QString &path, const std::function<QByteArray()> &nextPart)
+{
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
     QString reason;
@@ -77,8 +97,9 @@ QString appendInOnePiece(const QString &path, QByteArrayView bytes)
                u".."_s;
     }
     const qint64 oldSize = file.size();
-
-    bool written = file.write(bytes.data(), bytes.size()) == bytes.size();
+    bool written = true;
+    for (QByteArray part = nextPart(); written && !part.isEmpty(); part = nextPart())
+        written = file.write(part.constData(), part.size()) == part.size();
     written = written && file.flush();
     if (!written)
         reason = AnsiText::failureReason(path, file, true);

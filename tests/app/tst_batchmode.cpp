@@ -146,8 +146,11 @@ private Q_SLOTS:
     void jsonlParses();
     void exitStatuses_data();
     void exitStatuses();
+    void interruptFinishesRowsInFlight_data();
     void interruptFinishesRowsInFlight();
     void secondInterruptWritesAtOnce();
+    void timeLimitEndsSilentLookups();
+    void progressOnATerminal();
     void jobsKeepThatManyInFlight();
     void delaySpacesRequests();
     void retriesRowsWithoutPage();
@@ -358,10 +361,21 @@ void TestBatchMode::exitStatuses()
     }
     if (status == 2)
         QVERIFY(batch.err.contains("--batch"));
+    // Not a terminal: plain lines, nothing that moves a cursor.
+    QVERIFY(!batch.err.contains('\r'));
+    QVERIFY(!batch.err.contains('\x1b'));
+}
+
+void TestBatchMode::interruptFinishesRowsInFlight_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
 }
 
 void TestBatchMode::interruptFinishesRowsInFlight()
 {
+    QFETCH(int, signal);
     LookupSite site;
     site.hold(u"held.example"_s);
     QTemporaryDir dir;
@@ -371,7 +385,7 @@ void TestBatchMode::interruptFinishesRowsInFlight()
     QProcess program;
     start(program, {u"--batch"_s, input, u"--format"_s, u"csv"_s});
     QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
-    ::kill(pid_t(program.processId()), SIGINT);
+    ::kill(pid_t(program.processId()), signal);
     // The program waits for the row in flight; once it has its answer, it writes.
     QByteArray said;
     QTRY_VERIFY((said += program.readAllStandardError()).contains("收到中断信号"));
@@ -476,6 +490,64 @@ void TestBatchMode::retriesRowsWithoutPage()
              u"编号,域名,备案号,查询状态\r\n1,late.example,%1,查询完毕\r\n"
              u"2,never.example,,查询中\r\n3,odd.example,未知,查询错误\r\n"_s.arg(
                  LookupSite::numberFor(u"late.example"_s, 2)));
+}
+
+void TestBatchMode::timeLimitEndsSilentLookups()
+{
+    LookupSite site;
+    site.hold(u"silent.example"_s);
+
+    const Finished batch = runBatch(
+        {u"--batch"_s, u"-"_s, u"--timeout"_s, u"1"_s, u"--format"_s, u"csv"_s, u"--quiet"_s},
+        "silent.example\r\nb.example\r\n");
+
+    QCOMPARE(site.waiting(), 1);
+    site.release();
+    QCOMPARE(batch.status, 3);
+    QCOMPARE(
+        QString::fromUtf8(batch.out),
+        u"编号,域名,备案号,查询状态\r\n1,silent.example,,查询中\r\n2,b.example,%1,查询完毕\r\n"_s
+            .arg(LookupSite::numberFor(u"b.example"_s, 1)));
+}
+
+void TestBatchMode::progressOnATerminal()
+{
+    LookupSite site;
+    site.setAnswerDelay(150);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in.txt"_s);
+    QVERIFY(writeFile(input, "a.example\r\nb.example\r\nc.example\r\nd.example\r\n"));
+
+    // Standard error on a terminal of its own, as in an interactive shell.
+    QProcess python;
+    python.setProcessEnvironment(headless());
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import os, pty, sys\n"
+                                u"pid, fd = pty.fork()\n"
+                                u"if pid == 0:\n"
+                                u"    os.execv(sys.argv[1], sys.argv[1:])\n"
+                                u"seen = b''\n"
+                                u"while True:\n"
+                                u"    try:\n"
+                                u"        chunk = os.read(fd, 4096)\n"
+                                u"    except OSError:\n"
+                                u"        break\n"
+                                u"    if not chunk:\n"
+                                u"        break\n"
+                                u"    seen += chunk\n"
+                                u"status = os.waitpid(pid, 0)[1]\n"
+                                u"sys.stdout.buffer.write(seen)\n"
+                                u"sys.exit(os.waitstatus_to_exitcode(status))\n"_s,
+                                QStringLiteral(BEIAN_PROGRAM), u"--batch"_s, input, u"--output"_s,
+                                dir.filePath(u"out.txt"_s)});
+    QVERIFY(python.waitForFinished(60000));
+    const QString seen = QString::fromUtf8(python.readAllStandardOutput());
+
+    QCOMPARE(python.exitCode(), 0);
+    // The line is rewritten in place and cleared before the summary.
+    QVERIFY2(seen.contains(u"\r进度 "_s) && seen.contains(u"/4，每秒 "_s), qPrintable(seen));
+    QVERIFY(seen.contains(u"\x1b[K"_s));
+    QVERIFY(seen.contains(u"\r\x1b[K共 4 个域名：已备案 4"_s));
 }
 
 QTEST_GUILESS_MAIN(TestBatchMode)

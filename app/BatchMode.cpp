@@ -2,11 +2,13 @@
 
 #include "domains/DomainListModel.h"
 #include "domains/ExportWriter.h"
+#include "domains/ImportIntoList.h"
 #include "domains/ImportReader.h"
 #include "lookup/BatchRun.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
 #include "platform/AnsiText.h"
+#include "platform/FileTexts.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,8 +17,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -346,22 +350,34 @@ QString checkOutput(const QString &path)
 
 QString readBatchInput(const BatchOptions &options, DomainListModel &list)
 {
-    if (options.input == u"-") {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return BatchTexts::cannotRead(BatchTexts::standardInput, in.errorString());
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            return BatchTexts::cannotRead(BatchTexts::standardInput, in.errorString());
+    if (options.input != u"-")
+        return importInto(list, options.input);
+
+    using namespace FileTexts;
+    try {
+        QByteArray bytes;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return BatchTexts::cannotRead(BatchTexts::standardInput,
+                                              AnsiText::reasonForError(errno, false));
+            }
+            bytes.append(buffer, got);
+        }
         const QByteArray utf8 = AnsiText::decodeToUtf8(bytes);
-        list.appendUtf8Rows(ImportLines(utf8));
+        bytes = QByteArray();
+        const ImportLines lines(utf8);
+        if (lines.size() > DomainListModel::kMaxRows || !list.appendUtf8Rows(lines))
+            return BatchTexts::cannotRead(BatchTexts::standardInput, kTooManyLines.toString());
         return {};
+    } catch (const std::bad_alloc &) {
+        return BatchTexts::cannotRead(BatchTexts::standardInput, kTooLargeForMemory.toString());
     }
-    const ImportFile file = readImportFile(options.input);
-    if (!file.ok())
-        return file.error;
-    list.appendUtf8Rows(file.lines);
-    return {};
 }
 
 QString writeBatchOutput(const BatchOptions &options, const DomainListModel &list)
@@ -377,47 +393,50 @@ QString writeBatchOutput(const BatchOptions &options, const DomainListModel &lis
     const bool csvHeader =
         options.format == Format::Csv && (!toFile || fileIsEmpty(options.output));
 
-    int next = 1;
-    bool headerDone = !csvHeader;
-    bool trailerDone = options.format != Format::Block;
-    const std::function<QByteArray()> nextPart = [&]() -> QByteArray {
-        if (!headerDone) {
-            headerDone = true;
-            return QByteArray(kCsvHeader);
+    const auto produce = [&](const ExportSink &write) {
+        if (options.format == Format::Block) {
+            QByteArray encoded;
+            return exportBlockPieces(list, startOnNewLine, [&](QStringView piece) {
+                encoded.truncate(0);
+                if (gbk)
+                    AnsiText::appendEncoded(piece, encoded);
+                else
+                    encoded = piece.toUtf8();
+                return write(encoded);
+            });
         }
-        if (next > rows && trailerDone)
-            return {};
-        const int first = next;
-        const int last = std::min(rows, first + kRowsPerPart - 1);
-        next = last + 1;
-        switch (options.format) {
-        case Format::Block: {
-            const bool trailer = next > rows;
-            trailerDone = trailer;
-            const QString text =
-                exportBlockPiece(list, first, last, startOnNewLine && first == 1, trailer);
-            return gbk ? AnsiText::encode(text) : text.toUtf8();
+        if (csvHeader && !write(QByteArrayView(kCsvHeader)))
+            return false;
+        for (int first = 1; first <= rows; first += kRowsPerPart) {
+            const int last = std::min(rows, first + kRowsPerPart - 1);
+            const QByteArray part = options.format == Format::Csv ? csvPart(list, first, last)
+                                                                  : jsonlPart(list, first, last);
+            if (!write(part))
+                return false;
         }
-        case Format::Csv:
-            return csvPart(list, first, last);
-        case Format::Jsonl:
-            return jsonlPart(list, first, last);
-        }
-        return {};
+        return true;
     };
 
     if (toFile)
-        return appendInOnePiece(options.output, nextPart);
+        return appendInOnePiece(options.output, produce);
 
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        return BatchTexts::cannotWrite(BatchTexts::standardOutput, out.errorString());
-    for (QByteArray part = nextPart(); !part.isEmpty(); part = nextPart()) {
-        if (out.write(part) != part.size())
-            return BatchTexts::cannotWrite(BatchTexts::standardOutput, out.errorString());
-    }
-    if (!out.flush())
-        return BatchTexts::cannotWrite(BatchTexts::standardOutput, out.errorString());
+    int error = 0;
+    const bool written = produce([&](QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), size_t(bytes.size()));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                error = errno;
+                return false;
+            }
+            bytes = bytes.sliced(put);
+        }
+        return true;
+    });
+    if (!written)
+        return BatchTexts::cannotWrite(BatchTexts::standardOutput,
+                                       AnsiText::reasonForError(error, true));
     return {};
 }
 

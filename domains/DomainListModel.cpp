@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <new>
 #include <type_traits>
 
 DomainListModel::DomainListModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -51,12 +52,18 @@ Qt::ItemFlags DomainListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void DomainListModel::AppendRow(QStringView domain)
+bool DomainListModel::AppendRow(QStringView domain)
 {
+    if (m_rows.size() >= std::size_t(kMaxRows))
+        return false;
+    // Built and given room first, so that running out of memory changes nothing.
+    DomainRow added(domain);
+    m_rows.reserve(m_rows.size() + 1);
     const int row = count();
     beginInsertRows({}, row, row);
-    m_rows.emplace_back(QStringView(domain));
+    m_rows.push_back(std::move(added));
     endInsertRows();
+    return true;
 }
 
 namespace {
@@ -72,6 +79,8 @@ char *allocateRowStorage(qsizetype bytes)
     auto *storage = static_cast<char *>(std::aligned_alloc(kHugePage, size));
     if (storage)
         ::madvise(storage, size, MADV_HUGEPAGE);
+    else
+        storage = static_cast<char *>(std::malloc(static_cast<std::size_t>(bytes)));
     return storage;
 #else
     return static_cast<char *>(std::malloc(static_cast<std::size_t>(bytes)));
@@ -80,44 +89,69 @@ char *allocateRowStorage(qsizetype bytes)
 
 } // namespace
 
-template<class List> void DomainListModel::appendAll(const List &domains)
+qint64 DomainListModel::bytesToAppend(qsizetype rows, qsizetype textBytes) const
+{
+    // Each placed row is its text behind three lengths of at most ten bytes each, evened up;
+    // the table grows by moving into a new block while the old one is still there.
+    const qint64 storage = textBytes + qint64(rows) * (3 * 10 + 1);
+    const qint64 table = qint64(sizeof(DomainRow)) * (2 * qint64(m_rows.size()) + rows);
+    return storage + table;
+}
+
+template<class List> bool DomainListModel::appendAll(const List &domains)
 {
     if (domains.isEmpty())
-        return;
-    const int first = count();
-    beginInsertRows({}, first, first + static_cast<int>(domains.size()) - 1);
-    m_rows.reserve(m_rows.size() + domains.size());
+        return true;
+    if (domains.size() > kMaxRows - qsizetype(m_rows.size()))
+        return false;
+    // Everything that allocates happens before the insertion begins, so that running out of
+    // memory leaves the list and its views as they were.
+    std::vector<DomainRow> converted;
+    std::unique_ptr<char, FreeStorage> storage;
     if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>) {
         // The rows of an import are placed one after another in one piece of storage.
         qsizetype bytes = 0;
         for (QByteArrayView domain : domains)
             bytes += DomainRow::placedSize(domain);
-        char *storage = bytes > 0 ? allocateRowStorage(bytes) : nullptr;
-        if (storage) {
-            m_storage.emplace_back(storage);
-            for (QByteArrayView domain : domains) {
-                m_rows.push_back(DomainRow::placedAt(storage, domain));
-                storage += DomainRow::placedSize(domain);
-            }
-        } else {
-            for (QByteArrayView domain : domains)
-                m_rows.push_back(DomainRow::fromUtf8(domain));
+        if (bytes > 0) {
+            storage.reset(allocateRowStorage(bytes));
+            if (!storage)
+                throw std::bad_alloc();
         }
+        m_storage.reserve(m_storage.size() + 1);
     } else {
+        converted.reserve(domains.size());
         for (const auto &domain : domains)
-            m_rows.emplace_back(QStringView(domain));
+            converted.emplace_back(QStringView(domain));
+    }
+    m_rows.reserve(m_rows.size() + domains.size());
+
+    const int first = count();
+    beginInsertRows({}, first, first + static_cast<int>(domains.size()) - 1);
+    if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>) {
+        char *at = storage.get();
+        for (QByteArrayView domain : domains) {
+            m_rows.push_back(DomainRow::placedAt(at, domain));
+            at += DomainRow::placedSize(domain);
+        }
+        if (storage)
+            m_storage.push_back(std::move(storage));
+    } else {
+        for (DomainRow &row : converted)
+            m_rows.push_back(std::move(row));
     }
     endInsertRows();
+    return true;
 }
 
-void DomainListModel::appendRows(const QStringList &domains)
+bool DomainListModel::appendRows(const QStringList &domains)
 {
-    appendAll(domains);
+    return appendAll(domains);
 }
 
-void DomainListModel::appendUtf8Rows(const ImportLines &domains)
+bool DomainListModel::appendUtf8Rows(const ImportLines &domains)
 {
-    appendAll(domains);
+    return appendAll(domains);
 }
 
 QString DomainListModel::cell(int position, Column column) const

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,14 +28,23 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    int count() const { return static_cast<int>(m_rows.size()); }
+    // Positions are ints, as the views count rows; the list never grows past them.
+    static constexpr qsizetype kMaxRows = std::numeric_limits<int>::max();
 
-    // Appends one row: the domain exactly as given, number and result cells empty.
-    void AppendRow(QStringView domain);
-    // Appends many rows with a single insertion, so the view lays itself out once.
-    void appendRows(const QStringList &domains);
+    int count() const { return static_cast<int>(m_rows.size()); }
+    // The bytes that appending rows (with textBytes of UTF-8 in all) takes at most: their
+    // storage and their place in the row table (which moves whole when it grows).
+    qint64 bytesToAppend(qsizetype rows, qsizetype textBytes) const;
+
+    // Appends one row: the domain exactly as given, number and result cells empty. False, and
+    // nothing added, when the list is full.
+    bool AppendRow(QStringView domain);
+    // Appends many rows with a single insertion, so the view lays itself out once. All or
+    // nothing: false when they would not fit in kMaxRows; when memory runs out, std::bad_alloc
+    // is thrown and the list is as it was.
+    bool appendRows(const QStringList &domains);
     // The same from lines of valid UTF-8, as the import reads them: no conversion per row.
-    void appendUtf8Rows(const ImportLines &domains);
+    bool appendUtf8Rows(const ImportLines &domains);
 
     QString cell(int position, Column column) const;
     void setCell(int position, Column column, QStringView text);
@@ -46,7 +56,7 @@ public:
     const DomainRow &row(int position) const { return m_rows[position - 1]; }
 
 private:
-    template<class List> void appendAll(const List &domains);
+    template<class List> bool appendAll(const List &domains);
     bool isValidPosition(int position) const { return position >= 1 && position <= count(); }
 
     struct FreeStorage

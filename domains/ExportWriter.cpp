@@ -2,60 +2,112 @@
 
 #include "domains/DomainListModel.h"
 #include "platform/AnsiText.h"
+#include "platform/FileTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr QStringView kLineEnd = u"\r\n";
 constexpr QStringView kSeparator = u"----";
-} // namespace
+// A block is encoded and written this many characters at a time, so that the export of a huge
+// list never holds its whole block in memory.
+constexpr qsizetype kPieceChars = qsizetype(1) << 20;
 
-QString exportBlock(const DomainListModel &model, bool startOnNewLine)
+QString trailerOf(int rows)
 {
-    return exportBlockPiece(model, 1, model.count(), startOnNewLine, true);
+    return kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd;
 }
 
-QString exportBlockPiece(const DomainListModel &model, int first, int last, bool startOnNewLine,
-                         bool withTrailer)
+// The characters the block takes at most: UTF-8 never takes fewer bytes than UTF-16 takes
+// code units, so the rows' bytes bound it.
+qsizetype blockBound(const DomainListModel &model)
 {
-    const int rows = model.count();
-    const QString trailer =
-        withTrailer ? kLineEnd % u"共:"_s % QString::number(rows) % u"个域名"_s % kLineEnd
-                    : QString();
-    // UTF-8 never takes fewer bytes than UTF-16 takes code units, so the rows' bytes bound the
-    // block, and the cells are decoded straight into it without a string per cell.
-    qsizetype bound = trailer.size() + kLineEnd.size();
-    for (int position = first; position <= last; ++position) {
+    qsizetype bound = trailerOf(model.count()).size() + kLineEnd.size();
+    for (int position = 1; position <= model.count(); ++position) {
         const DomainRow &row = model.row(position);
         bound += row.utf8(Column::ym).size() + row.utf8(Column::bei).size() + kSeparator.size() +
                  kLineEnd.size();
     }
-    QString block(bound, Qt::Uninitialized);
-    QChar *out = block.data();
-    const auto put = [&out](QStringView text) {
-        std::copy(text.begin(), text.end(), out);
-        out += text.size();
+    return bound;
+}
+
+// Hands the block to take in order, in pieces of at most maxChars characters (maxChars holds
+// at least the trailer). A cell longer than the room left is split, but never inside a
+// character. Stops early, returning false, when take returns false.
+template<class Take>
+bool forEachPiece(const DomainListModel &model, bool startOnNewLine, qsizetype maxChars,
+                  Take &&take)
+{
+    QString buffer(maxChars, Qt::Uninitialized);
+    QChar *const begin = buffer.data();
+    QChar *const limit = begin + maxChars;
+    QChar *out = begin;
+    const auto flush = [&] {
+        const bool taken = out == begin || take(QStringView(begin, out));
+        out = begin;
+        return taken;
+    };
+    const auto put = [&](QStringView text) {
+        if (limit - out < text.size() && !flush())
+            return false;
+        out = std::copy(text.begin(), text.end(), out);
+        return true;
     };
     // A domain that begins with U+FEFF keeps it.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    if (startOnNewLine)
-        put(kLineEnd);
-    for (int position = first; position <= last; ++position) {
+    const auto putUtf8 = [&](QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            qsizetype part = qMin(limit - out, bytes.size());
+            while (part < bytes.size() && part > 0 &&
+                   (static_cast<unsigned char>(bytes[part]) & 0xc0) == 0x80)
+                --part;
+            if (part == 0) {
+                if (!flush())
+                    return false;
+                continue;
+            }
+            out = utf8.appendToBuffer(out, bytes.first(part));
+            bytes = bytes.sliced(part);
+        }
+        return true;
+    };
+    if (startOnNewLine && !put(kLineEnd))
+        return false;
+    for (int position = 1; position <= model.count(); ++position) {
         const DomainRow &row = model.row(position);
-        out = utf8.appendToBuffer(out, row.utf8(Column::ym));
-        put(kSeparator);
-        out = utf8.appendToBuffer(out, row.utf8(Column::bei));
-        put(kLineEnd);
+        if (!putUtf8(row.utf8(Column::ym)) || !put(kSeparator) || !putUtf8(row.utf8(Column::bei)) ||
+            !put(kLineEnd))
+            return false;
     }
-    put(trailer);
-    block.truncate(out - block.constData());
+    return put(trailerOf(model.count())) && flush();
+}
+
+} // namespace
+
+QString exportBlock(const DomainListModel &model, bool startOnNewLine)
+{
+    QString block;
+    block.reserve(blockBound(model));
+    forEachPiece(model, startOnNewLine, qMax(blockBound(model), qsizetype(64)),
+                 [&block](QStringView piece) {
+                     block += piece;
+                     return true;
+                 });
     return block;
+}
+
+bool exportBlockPieces(const DomainListModel &model, bool startOnNewLine,
+                       const std::function<bool(QStringView piece)> &take)
+{
+    return forEachPiece(model, startOnNewLine, kPieceChars, take);
 }
 
 bool endsInsideLine(const QString &path)
@@ -72,20 +124,10 @@ bool endsInsideLine(const QString &path)
     return !last.endsWith('\r') && !last.endsWith("\r\n");
 }
 
-QString appendInOnePiece(const QString &path, QByteArrayView bytes)
+QString appendInOnePiece(const QString &path,
+                         const std::function<bool(const ExportSink &)> &produce)
 {
-    bool given = false;
-    return appendInOnePiece(path, [&]() -> QByteArray {
-        if (given)
-            return {};
-        given = true;
-        // The caller's bytes, borrowed for the one write.
-        return QByteArray::fromRawData(bytes.data(), bytes.size());
-    });
-}
-
-QString appendInOnePiece(const QString &path, const std::function<QByteArray()> &nextPart)
-{
+    using namespace FileTexts;
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
     QString reason;
@@ -97,30 +139,49 @@ QString appendInOnePiece(const QString &path, const std::function<QByteArray()> 
                u".."_s;
     }
     const qint64 oldSize = file.size();
-    bool written = true;
-    for (QByteArray part = nextPart(); written && !part.isEmpty(); part = nextPart())
-        written = file.write(part.constData(), part.size()) == part.size();
-    written = written && file.flush();
-    if (!written)
-        reason = AnsiText::failureReason(path, file, true);
-    file.close();
-    if (written && file.error() != QFileDevice::NoError) {
-        written = false;
-        reason = AnsiText::failureReason(path, file, true);
+
+    bool written = false;
+    try {
+        written =
+            produce([&](QByteArrayView bytes) { return AnsiText::writeAll(file, bytes, reason); });
+    } catch (const std::bad_alloc &) {
+        reason = kOutOfMemory.toString();
+    }
+    if (written) {
+        errno = 0;
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            written = false;
+            reason = AnsiText::failureReason(path, errno, true);
+        }
     }
     if (written)
         return {};
+    file.close();
 
     // Leave no partial block behind: the file goes back to what it was.
     const bool restored =
         existed ? QFile::resize(path, oldSize) : !QFile::exists(path) || QFile::remove(path);
     if (!restored)
-        reason += u"，文件也未能恢复原样"_s;
+        reason += kNotRestored;
     return u"导出失败，写入文件“"_s % AnsiText::displayPath(path) % u"”时出错："_s % reason %
            u".."_s;
 }
 
+QString appendInOnePiece(const QString &path, QByteArrayView bytes)
+{
+    return appendInOnePiece(path, [bytes](const ExportSink &write) { return write(bytes); });
+}
+
 QString appendExport(const DomainListModel &model, const QString &path)
 {
-    return appendInOnePiece(path, AnsiText::encode(exportBlock(model, endsInsideLine(path))));
+    const bool startOnNewLine = endsInsideLine(path);
+    return appendInOnePiece(path, [&](const ExportSink &write) {
+        QByteArray encoded;
+        return forEachPiece(model, startOnNewLine, kPieceChars, [&](QStringView piece) {
+            encoded.truncate(0);
+            AnsiText::appendEncoded(piece, encoded);
+            return write(encoded);
+        });
+    });
 }

@@ -13,25 +13,31 @@ class QFile;
 // fresh line. Every line end is CR LF. With startOnNewLine the block first ends the file's
 // unfinished last line.
 QString exportBlock(const DomainListModel &model, bool startOnNewLine = false);
-
-// A piece of that block: the lines of the rows first to last (1-based), with the leading line
-// end and the trailer when asked. The pieces of a list, joined, are its exportBlock, so a
-// large list can be written a piece at a time.
-QString exportBlockPiece(const DomainListModel &model, int first, int last, bool startOnNewLine,
-                         bool withTrailer);
+// The same block handed to take in pieces (joined, they are exportBlock's text), so that a huge
+// list is encoded and written a piece at a time. Stops early, returning false, when take
+// returns false.
+bool exportBlockPieces(const DomainListModel &model, bool startOnNewLine,
+                       const std::function<bool(QStringView piece)> &take);
 
 // Whether text appended to the file at path would run into its last line: the file has bytes
 // and does not end in a line end (CR LF or a lone CR, as the import reads them).
 bool endsInsideLine(const QString &path);
 
 // Appends the block for model to the file at path (created when missing), encoded in the ANSI
-// code page, with one write. Returns an empty text on success; otherwise a Chinese sentence
-// naming the file and what failed, and the file is exactly as it was before.
+// code page, in one piece: it is encoded and written a part at a time, so a huge list needs
+// no room for its whole block, but on any failure (running out of memory included) the file
+// is cut back. Returns an empty text on success; otherwise a Chinese sentence naming the file
+// and what failed, and the file is exactly as it was before.
 QString appendExport(const DomainListModel &model, const QString &path);
 
-// The append itself, for any bytes: one write, and on any failure of opening, writing or
-// closing the file is cut back to its old length (or removed again when it is new).
+// Writes bytes to the file being appended to; false when that failed.
+using ExportSink = std::function<bool(QByteArrayView bytes)>;
+
+// The append itself: produce hands its bytes to the sink, in as many parts as it likes, and
+// returns whether all went well. On any failure of opening, writing or closing, or when
+// produce fails or runs out of memory, the file is cut back to its old length (or removed
+// again when it is new).
+QString appendInOnePiece(const QString &path,
+                         const std::function<bool(const ExportSink &)> &produce);
+// The same for bytes at hand.
 QString appendInOnePiece(const QString &path, QByteArrayView bytes);
-// The same for bytes that come in parts: nextPart gives the parts in order, then empty bytes.
-// A failure anywhere cuts the file back as above, so the parts land whole or not at all.
-QString appendInOnePiece(const QString &path, const std::function<QByteArray()> &nextPart);

@@ -1,6 +1,7 @@
 #include "domains/ImportReader.h"
 
 #include "platform/AnsiText.h"
+#include "platform/SystemMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,10 +46,18 @@ QList<QByteArrayView> importLines(QByteArrayView utf8)
     return ImportLines(utf8).toList();
 }
 
+qint64 importMemoryBudget()
+{
+    const qint64 available = SystemMemory::available();
+    return available < 0 ? -1 : available - available / 8;
+}
+
 ImportFile readImportFile(const QString &path)
 {
     ImportFile result;
-    AnsiText::FileBytes file = AnsiText::readWholeFile(path);
+    const qint64 budget = importMemoryBudget();
+    AnsiText::FileBytes file =
+        AnsiText::readWholeFile(path, budget < 0 ? -1 : budget / kImportBytesPerFileByte);
     if (!file.ok()) {
         result.error = file.error;
         return result;

@@ -80,4 +80,16 @@ struct ImportFile
     bool ok() const { return error.isEmpty(); }
 };
 
+// What an import holds at most, per byte of the file, before its rows are built: the file's
+// bytes, their UTF-8 (half as many again for Chinese text) and, to come, the rows' own copy
+// of that text. A file that this many times over does not fit in the memory budget is refused
+// before it is read.
+inline constexpr qint64 kImportBytesPerFileByte = 4;
+
+// The memory an import may take now, in bytes: what the system and the process's limits allow,
+// less an eighth kept for the rest of the program. -1 when unknown.
+qint64 importMemoryBudget();
+
+// Reads and decodes the file. A file too large for the memory budget is refused (in error)
+// before anything is read.
 ImportFile readImportFile(const QString &path);

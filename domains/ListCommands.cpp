@@ -3,7 +3,7 @@
 #include "domains/CheckDomain.h"
 #include "domains/DomainListModel.h"
 #include "domains/ExportWriter.h"
-#include "domains/ImportReader.h"
+#include "domains/ImportIntoList.h"
 #include "domains/ListTexts.h"
 #include "platform/AnsiText.h"
 #include "platform/Prompts.h"
@@ -66,13 +66,12 @@ void ListCommands::ImportDomains()
     if (!path)
         return;
 
-    const ImportFile file = readImportFile(*path);
-    if (!file.ok()) {
-        say(file.error);
+    DomainListModel &model = m_controls.list;
+    const QString error = importInto(model, *path);
+    if (!error.isEmpty()) {
+        say(error);
         return;
     }
-    DomainListModel &model = m_controls.list;
-    model.appendUtf8Rows(file.lines);
     say(kImportDoneBefore % QString::number(model.count()) % kImportDoneAfter);
 }
 

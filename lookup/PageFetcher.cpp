@@ -1,10 +1,10 @@
 #include "lookup/PageFetcher.h"
 
 #include "lookup/CurlMulti.h"
+#include "lookup/PageDecoding.h"
+#include "lookup/WireAddress.h"
 
 #include <QEventLoop>
-#include <QStringDecoder>
-#include <QUrl>
 
 #include <algorithm>
 #include <unordered_map>
@@ -53,42 +53,6 @@ size_t headerArrived(char *, size_t size, size_t count, void *transfer)
     return size * count;
 }
 
-// The address goes out as a browser would send it: blanks and non-ASCII characters of the
-// path percent-encoded, everything else as given.
-QByteArray wireAddress(const QString &url)
-{
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!parsed.isValid())
-        return {};
-    return parsed.toEncoded();
-}
-
-// Chinese sites often label GBK pages "gb2312" while using characters only GBK has. As in
-// browsers, every label of that family is read with GB18030, which contains all of GBK.
-QStringDecoder widenedChineseDecoder(QStringDecoder decoder)
-{
-    const char *name = decoder.isValid() ? decoder.name() : nullptr;
-    if (name && (qstricmp(name, "GB2312") == 0 || qstricmp(name, "GB_2312-80") == 0 ||
-                 qstricmp(name, "GBK") == 0)) {
-        return QStringDecoder("GB18030");
-    }
-    return decoder;
-}
-
-QByteArray charsetOf(const QByteArray &contentType)
-{
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray param = part.trimmed();
-        if (param.size() > 8 && param.first(8).toLower() == "charset=") {
-            QByteArray name = param.mid(8).trimmed();
-            if (name.size() >= 2 && (name.startsWith('"') || name.startsWith('\'')))
-                name = name.mid(1, name.size() - 2);
-            return name;
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 PageFetcher::PageFetcher(QObject *parent) : QObject(parent), m_multi(std::make_unique<Multi>()) {}
@@ -114,6 +78,8 @@ std::unique_ptr<PageFetcher::Fetch> PageFetcher::prepare(const QString &url, Fet
 
     CURL *easy = transfer.easy;
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    // The path is sent as written: "./" and "../" are part of what is asked.
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fetch->headers);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -252,16 +218,5 @@ void PageFetcher::abortAll()
 
 QString PageFetcher::decodePage(const QByteArray &body, const QByteArray &contentType)
 {
-    if (body.isEmpty())
-        return {};
-    const QByteArray charset = charsetOf(contentType);
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder = widenedChineseDecoder(QStringDecoder(charset.constData()));
-        if (decoder.isValid())
-            return decoder.decode(body);
-    }
-    QStringDecoder decoder = widenedChineseDecoder(QStringDecoder::decoderForHtml(body));
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(body);
+    return ::decodePage(body, contentType);
 }

@@ -54,8 +54,7 @@ public:
     // the done of every started fetch runs.
     void abortAll();
 
-    // Turns the bytes of a page into text: the charset of the Content-Type header first, then
-    // a byte-order mark or the HTML meta charset, then UTF-8.
+    // Turns the bytes of a page into text (see PageDecoding.h).
     static QString decodePage(const QByteArray &body, const QByteArray &contentType);
 
 private:

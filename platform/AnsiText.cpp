@@ -1,15 +1,18 @@
 #include "platform/AnsiText.h"
 
+#include "platform/FileTexts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr const char kCodec[] = "GB18030";
+// Code page 936 writes the euro sign as this one byte; GB18030 has a two-byte code for it that
+// code page 936 readers do not know.
+constexpr unsigned char kEuroByte = 0x80;
+constexpr char16_t kEuro = 0x20ac;
+// A huge file is turned into text this many bytes at a time, so its UTF-16 is never held whole.
+constexpr qsizetype kSliceBytes = qsizetype(1) << 20;
 
 // Qt builds without ICU (common on Windows) know no GB18030; there the system's own ANSI code
 // page is what the user's other programs read and write, so it takes its place.
@@ -26,6 +35,12 @@ QStringDecoder makeDecoder()
 {
     QStringDecoder decoder(kCodec);
     return decoder.isValid() ? std::move(decoder) : QStringDecoder(QStringConverter::System);
+}
+
+QStringEncoder makeEncoder()
+{
+    QStringEncoder encoder(kCodec);
+    return encoder.isValid() ? std::move(encoder) : QStringEncoder(QStringConverter::System);
 }
 
 // The length of the leading run of bytes below 0x80, a word at a time.
@@ -45,11 +60,82 @@ qsizetype asciiPrefixLength(QByteArrayView bytes)
     return p - begin;
 }
 
-QStringEncoder makeEncoder()
+bool inRange(unsigned char byte, unsigned char low, unsigned char high)
 {
-    QStringEncoder encoder(kCodec);
-    return encoder.isValid() ? std::move(encoder) : QStringEncoder(QStringConverter::System);
+    return byte >= low && byte <= high;
 }
+
+// The bytes of the character that starts at p: one for ASCII, 0x80 and bytes that start
+// nothing, two or four for GB18030's multi-byte forms. A broken sequence counts its first
+// byte only, so the walk goes on at the next one.
+qsizetype characterLength(const unsigned char *p, const unsigned char *end)
+{
+    if (!inRange(*p, 0x81, 0xfe) || end - p < 2)
+        return 1;
+    if (inRange(p[1], 0x30, 0x39))
+        return end - p >= 4 && inRange(p[2], 0x81, 0xfe) && inRange(p[3], 0x30, 0x39) ? 4 : 1;
+    return inRange(p[1], 0x40, 0xfe) && p[1] != 0x7f ? 2 : 1;
+}
+
+// The next byte 0x80 that starts a character, the euro sign of code page 936, or end. Where
+// a 0x80 is the second byte of a double-byte character it is not one, and only walking the
+// characters from a known start tells the two apart; boundary is such a start and moves on as
+// the characters are walked. Text without any 0x80 byte is not walked at all.
+const unsigned char *nextEuro(const unsigned char *&boundary, const unsigned char *end)
+{
+    for (;;) {
+        const auto *found =
+            static_cast<const unsigned char *>(std::memchr(boundary, kEuroByte, end - boundary));
+        if (!found)
+            return end;
+        while (boundary < found) {
+            if (*boundary < 0x80) {
+                boundary += asciiPrefixLength(QByteArrayView(boundary, found));
+                continue;
+            }
+            boundary += characterLength(boundary, end);
+        }
+        if (boundary == found)
+            return found;
+    }
+}
+
+// What the decoder holds back of a character that its input ended in the middle of, as
+// U+FFFD. Line ends push it out; they are taken off again (held-back bytes never decode to CR).
+QString heldBack(QStringDecoder &decoder)
+{
+    QString tail = decoder.decode(QByteArrayView("\r\r\r\r\r\r\r\r"));
+    while (tail.endsWith(u'\r'))
+        tail.chop(1);
+    return tail;
+}
+
+// Decodes bytes piece by piece, handing each piece of text to take in order.
+template<class Take> void decodePieces(QByteArrayView bytes, Take &&take)
+{
+    if (bytes.isEmpty())
+        return;
+    QStringDecoder decoder = makeDecoder();
+    const auto *start = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = start + bytes.size();
+    const unsigned char *boundary = start;
+    for (;;) {
+        const unsigned char *euro = nextEuro(boundary, end);
+        for (const unsigned char *slice = start; slice < euro;) {
+            const unsigned char *sliceEnd = euro - slice > kSliceBytes ? slice + kSliceBytes : euro;
+            const QString piece = decoder.decode(QByteArrayView(slice, sliceEnd));
+            take(QStringView(piece));
+            slice = sliceEnd;
+        }
+        const QString tail = heldBack(decoder);
+        take(QStringView(tail));
+        if (euro == end)
+            return;
+        take(QStringView(&kEuro, 1));
+        start = boundary = euro + 1;
+    }
+}
+
 } // namespace
 
 namespace AnsiText {
@@ -61,17 +147,7 @@ QString decode(QByteArrayView bytes)
     // directly is many times faster than the general converter.
     const qsizetype ascii = asciiPrefixLength(bytes);
     QString text = QString::fromLatin1(bytes.first(ascii));
-    if (ascii == bytes.size())
-        return text;
-    QStringDecoder decoder = makeDecoder();
-    text += decoder.decode(bytes.sliced(ascii));
-    // The decoder holds back the bytes of a character that the buffer ends in the middle of.
-    // Feeding it line ends afterwards pushes them out as U+FFFD; the line ends are taken off
-    // again (held-back bytes can never decode to CR).
-    QString tail = decoder.decode(QByteArrayView("\r\r\r\r\r\r\r\r"));
-    while (tail.endsWith(u'\r'))
-        tail.chop(1);
-    text += tail;
+    decodePieces(bytes.sliced(ascii), [&text](QStringView piece) { text += piece; });
     return text;
 }
 
@@ -81,13 +157,46 @@ QByteArray decodeToUtf8(const QByteArray &bytes)
     const qsizetype ascii = asciiPrefixLength(bytes);
     if (ascii == bytes.size())
         return bytes;
-    return bytes.first(ascii) + decode(QByteArrayView(bytes).sliced(ascii)).toUtf8();
+    // Chinese text takes three bytes in UTF-8 for two here.
+    QByteArray utf8;
+    utf8.reserve(ascii + (bytes.size() - ascii) / 2 * 3 + 16);
+    utf8.append(bytes.first(ascii));
+    QStringEncoder encoder(QStringConverter::Utf8);
+    decodePieces(QByteArrayView(bytes).sliced(ascii), [&](QStringView piece) {
+        const qsizetype old = utf8.size();
+        utf8.resize(old + piece.size() * 3);
+        utf8.truncate(encoder.appendToBuffer(utf8.data() + old, piece) - utf8.constData());
+    });
+    return utf8;
+}
+
+void appendEncoded(QStringView text, QByteArray &out)
+{
+    QStringEncoder encoder = makeEncoder();
+    for (;;) {
+        const qsizetype euro = text.indexOf(QChar(kEuro));
+        const QStringView part = euro < 0 ? text : text.first(euro);
+        qsizetype old = out.size();
+        out.resize(old + encoder.requiredSpace(part.size()));
+        out.truncate(encoder.appendToBuffer(out.data() + old, part) - out.constData());
+        if (euro < 0)
+            return;
+        // A lone high surrogate in front of the euro sign must not wait for a partner.
+        if (!part.isEmpty() && part.back().isHighSurrogate()) {
+            old = out.size();
+            out.resize(old + encoder.requiredSpace(1));
+            out.truncate(encoder.appendToBuffer(out.data() + old, u"\r") - out.constData() - 1);
+        }
+        out.append(char(kEuroByte));
+        text = text.sliced(euro + 1);
+    }
 }
 
 QByteArray encode(QStringView text)
 {
-    QStringEncoder encoder = makeEncoder();
-    return encoder.encode(text);
+    QByteArray bytes;
+    appendEncoded(text, bytes);
+    return bytes;
 }
 
 QString displayPath(const QString &path)
@@ -95,31 +204,47 @@ QString displayPath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString failureReason(const QString &path, const QFileDevice &file, bool writing)
+QString reasonForError(int errorCode, bool writing)
 {
-    return failureReason(path, file.error(), file.errorString(), writing);
+    using namespace FileTexts;
+    switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR:
+        return kNoSuchFile.toString();
+    case EACCES:
+    case EPERM:
+        return kNoPermission.toString();
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return kDiskFull.toString();
+    case EFBIG:
+        return kFileTooLarge.toString();
+    case EROFS:
+        return kReadOnly.toString();
+    case EISDIR:
+        return kIsFolder.toString();
+    default:
+        return (writing ? kWriteFailed : kReadFailed).toString();
+    }
 }
 
-QString failureReason(const QString &path, QFileDevice::FileError error, const QString &systemText,
-                      bool writing)
+QString failureReason(const QString &path, int errorCode, bool writing)
 {
+    using namespace FileTexts;
     const QFileInfo info(path);
     if (info.isDir())
-        return u"这是一个文件夹，不是文件"_s;
+        return kIsFolder.toString();
     if (!info.exists()) {
         if (!writing)
-            return u"文件不存在"_s;
+            return kNoSuchFile.toString();
         if (!info.dir().exists())
-            return u"所在的文件夹不存在"_s;
+            return kNoSuchFolder.toString();
+        if (errorCode == EACCES || errorCode == EPERM)
+            return kNoCreatePermission.toString();
     }
-    if (error == QFileDevice::OpenError || error == QFileDevice::PermissionsError) {
-        if (info.exists() && !(writing ? info.isWritable() : info.isReadable()))
-            return u"没有访问权限"_s;
-        if (writing && !info.exists() && !QFileInfo(info.absolutePath()).isWritable())
-            return u"没有在所在文件夹中建立文件的权限"_s;
-    }
-    return (writing ? u"写入出错"_s : u"读取出错"_s) %
-           (systemText.isEmpty() ? QString() : u"（"_s % systemText % u"）"_s);
+    return reasonForError(errorCode, writing);
 }
 
 bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString &reason)
@@ -128,7 +253,7 @@ bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString &reason)
     const bool writing = mode & (QIODevice::WriteOnly | QIODevice::Append);
     if (mode.testFlag(QIODevice::Append))
         mode |= QIODevice::WriteOnly;
-    const QString notRegular = u"这不是普通文件，而是设备或管道"_s;
+    const QString notRegular = FileTexts::kNotRegular.toString();
 #ifdef Q_OS_UNIX
     // Opening a FIFO waits for the other end, for ever if nobody comes, and a device such as
     // /dev/zero never ends. O_NONBLOCK makes the open return at once whatever the path names,
@@ -145,25 +270,21 @@ bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString &reason)
             reason = notRegular;
             return false;
         }
-        const bool denied = error == EACCES || error == EPERM || error == EROFS;
-        reason =
-            failureReason(path, denied ? QFileDevice::PermissionsError : QFileDevice::OpenError,
-                          qt_error_string(error), writing);
+        reason = failureReason(path, error, writing);
         return false;
     }
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const bool folder = S_ISDIR(status.st_mode);
         ::close(fd);
-        reason =
-            folder ? failureReason(path, QFileDevice::OpenError, QString(), writing) : notRegular;
+        reason = folder ? FileTexts::kIsFolder.toString() : notRegular;
         return false;
     }
     // Regular files never wait; the flag goes so that reads and writes are the usual ones.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd); // a failed open leaves the handle to its caller
-        reason = failureReason(path, file, writing);
+        reason = failureReason(path, 0, writing);
         return false;
     }
     return true;
@@ -174,28 +295,102 @@ bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString &reason)
         return false;
     }
     if (!file.open(mode)) {
-        reason = failureReason(path, file, writing);
+        reason = failureReason(path, 0, writing);
         return false;
     }
     return true;
 #endif
 }
 
-FileBytes readWholeFile(const QString &path)
+namespace {
+
+// Reads up to size bytes; -1 on failure, with the system's error number in errorCode.
+qint64 readSome(QFile &file, char *data, qint64 size, int &errorCode)
+{
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const ssize_t got = ::read(file.handle(), data, static_cast<size_t>(size));
+        if (got >= 0 || errno != EINTR) {
+            errorCode = got < 0 ? errno : 0;
+            return got;
+        }
+    }
+#else
+    errorCode = 0;
+    return file.read(data, size);
+#endif
+}
+
+// The file's bytes as they are when the read begins; the reason when they cannot be had.
+QString readOpenFile(QFile &file, qint64 maxSize, QByteArray &bytes)
+{
+    using namespace FileTexts;
+    const qint64 size = file.size();
+    if ((maxSize >= 0 && size > maxSize) || size > std::numeric_limits<qsizetype>::max() / 2)
+        return kTooLargeForMemory.toString();
+    bytes.resize(size);
+    qint64 done = 0;
+    int errorCode = 0;
+    while (done < size) {
+        const qint64 got = readSome(file, bytes.data() + done, size - done, errorCode);
+        if (got < 0)
+            return failureReason(file.fileName(), errorCode, false);
+        if (got == 0)
+            return kChangedWhileReading.toString(); // it became shorter
+        done += got;
+    }
+    // A file that has grown since its size was taken would be read only in part.
+    char more;
+    const qint64 got = readSome(file, &more, 1, errorCode);
+    if (got < 0)
+        return failureReason(file.fileName(), errorCode, false);
+    return got > 0 ? kChangedWhileReading.toString() : QString();
+}
+
+} // namespace
+
+QString readError(const QString &path, QStringView reason)
+{
+    return u"无法读取文件“"_s % displayPath(path) % u"”："_s % reason % u".."_s;
+}
+
+FileBytes readWholeFile(const QString &path, qint64 maxSize)
 {
     QFile file(path);
     FileBytes result;
     QString reason;
-    if (openRegularFile(file, QIODevice::ReadOnly, reason)) {
-        result.bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            reason = failureReason(path, file, false);
-    }
+    if (openRegularFile(file, QIODevice::ReadOnly, reason))
+        reason = readOpenFile(file, maxSize, result.bytes);
     if (!reason.isEmpty()) {
-        result.bytes.clear();
-        result.error = u"无法读取文件“"_s % displayPath(path) % u"”："_s % reason % u".."_s;
+        result.bytes = QByteArray();
+        result.error = readError(path, reason);
     }
     return result;
+}
+
+bool writeAll(QFile &file, QByteArrayView bytes, QString &reason)
+{
+#ifdef Q_OS_UNIX
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file.handle(), data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = failureReason(file.fileName(), errno, true);
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+#else
+    if (file.write(bytes.data(), bytes.size()) == bytes.size())
+        return true;
+    reason = failureReason(file.fileName(), 0, true);
+    return false;
+#endif
 }
 
 } // namespace AnsiText

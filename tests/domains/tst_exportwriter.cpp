@@ -1,5 +1,6 @@
 #include "domains/DomainListModel.h"
 #include "domains/ExportWriter.h"
+#include "platform/AnsiText.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void readOnlyFolder();
     void deviceRefused();
     void partialWriteIsCutBack();
+    void hugeBlockWrittenInPieces();
 };
 
 void TestExportWriter::blockBytes_data()
@@ -266,15 +268,40 @@ void TestExportWriter::partialWriteIsCutBack()
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    QVERIFY2(errorExisting.startsWith(u"导出失败，写入文件“"_s + existing + u"”时出错："_s),
-             qPrintable(errorExisting));
+    // The system's own words (English on most systems) never reach the message.
+    const QString tooLarge = u"”时出错：文件已达到系统允许的最大大小.."_s;
+    QCOMPARE(errorExisting, u"导出失败，写入文件“"_s + existing + tooLarge);
     QCOMPARE(fileContents(existing), before);
-    QVERIFY2(errorFresh.startsWith(u"导出失败，写入文件“"_s + fresh + u"”时出错："_s),
-             qPrintable(errorFresh));
+    QCOMPARE(errorFresh, u"导出失败，写入文件“"_s + fresh + tooLarge);
     QVERIFY(!QFile::exists(fresh));
 #else
     QSKIP("needs a file-size limit");
 #endif
+}
+
+void TestExportWriter::hugeBlockWrittenInPieces()
+{
+    // Rows and cells longer than a piece of the export, with characters of one to four bytes
+    // and the one-byte euro sign wherever the pieces happen to end: the file gets exactly the
+    // bytes of the whole block.
+    DomainListModel model;
+    const QString mixed = u"a中\u20ac\U0001f600"_s;
+    model.AppendRow(mixed.repeated(700000));
+    for (int i = 0; i < 3000; ++i)
+        model.AppendRow(QString(mixed.repeated(i % 7) + u"例子%1.com"_s.arg(i)));
+    model.setCell(2, Column::bei, u"\u20ac"_s.repeated(1500000));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"huge.txt"_s);
+
+    QCOMPARE(appendExport(model, path), QString());
+
+    const QByteArray written = fileContents(path);
+    QCOMPARE(written.size(), AnsiText::encode(exportBlock(model)).size());
+    QVERIFY(written == AnsiText::encode(exportBlock(model)));
+    QVERIFY(written.startsWith(QByteArray::fromHex("61d6d080"
+                                                   "9439fc36"
+                                                   "61")));
 }
 
 QTEST_GUILESS_MAIN(TestExportWriter)

@@ -331,12 +331,9 @@ void TestHostileFiles::exportToAFullDisk()
         QTest::mouseClick(m_form->Command1(3), Qt::LeftButton);
     }
 
-    QCOMPARE(panelTexts.size(), 1);
-    QVERIFY2(panelTexts.front().startsWith(u"导出失败，写入文件“"_s +
-                                           QDir::toNativeSeparators(path) + u"”时出错："_s),
-             qPrintable(panelTexts.front()));
-    QVERIFY(panelTexts.front().endsWith(u".."));
-    QVERIFY(!panelTexts.front().contains(u"未能恢复"));
+    // The cause in Chinese, never the system's words.
+    QCOMPARE(panelTexts, QStringList{u"导出失败，写入文件“"_s + QDir::toNativeSeparators(path) +
+                                     u"”时出错：文件已达到系统允许的最大大小.."_s});
     QCOMPARE(QFile::exists(path), existed);
     if (existed)
         QCOMPARE(fileContents(path), before);

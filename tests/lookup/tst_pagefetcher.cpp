@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "RequestLineServer.h"
 #include "lookup/PageFetcher.h"
 
 #include <QPushButton>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void decodesByCharset_data();
     void decodesByCharset();
     void sendsIfModifiedSinceZero();
+    void sendsTheAddressAsWritten_data();
+    void sendsTheAddressAsWritten();
     void followsRedirects();
     void carriesNoCookies();
     void windowStaysResponsiveDuringSlowPage();
@@ -133,6 +136,19 @@ void TestPageFetcher::decodesByCharset_data()
         << u"<meta charset=\"gb2312\">朱镕基"_s;
     QTest::newRow("nothing declared reads as UTF-8")
         << QByteArray("text/plain") << u"duda:V1.1|未备案"_s.toUtf8() << u"duda:V1.1|未备案"_s;
+    // A byte-order mark decides before the header and the meta tag, as in browsers.
+    QTest::newRow("UTF-8 mark wins over a gbk header")
+        << QByteArray("text/html; charset=gbk") << "\xef\xbb\xbf" + u"<p>未备案</p>"_s.toUtf8()
+        << u"<p>未备案</p>"_s;
+    QTest::newRow("UTF-8 mark wins over a gbk meta")
+        << QByteArray("text/html") << "\xef\xbb\xbf" + u"<meta charset=\"gbk\">备案号"_s.toUtf8()
+        << u"<meta charset=\"gbk\">备案号"_s;
+    QTest::newRow("UTF-16 LE mark wins over a utf-8 header")
+        << QByteArray("text/html; charset=utf-8") << QByteArray::fromHex("fffe2a67075948684100")
+        << u"未备案A"_s;
+    QTest::newRow("UTF-16 BE mark wins over a gbk header")
+        << QByteArray("text/html; charset=gbk") << QByteArray::fromHex("feff672a5907684800410042")
+        << u"未备案AB"_s;
     QTest::newRow("unknown header charset falls back to meta")
         << QByteArray("text/html; charset=no-such-charset")
         << QByteArray("<meta charset=\"gbk\">") + gbkNone << u"<meta charset=\"gbk\">未备案"_s;
@@ -167,6 +183,40 @@ void TestPageFetcher::sendsIfModifiedSinceZero()
 
     PageFetcher fetcher;
     QCOMPARE(fetcher.GetBody(server.url(u"/echo"_s)), u"GET [0]"_s);
+}
+
+void TestPageFetcher::sendsTheAddressAsWritten_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("target");
+
+    // Only what cannot stand in a request target is escaped; everything else is sent as it is.
+    QTest::newRow("# is sent, escaped") << u"/search/a#b"_s << QByteArray("/search/a%23b");
+    QTest::newRow("../ is not resolved") << u"/search/../x"_s << QByteArray("/search/../x");
+    QTest::newRow("./ is not resolved") << u"/search/./x"_s << QByteArray("/search/./x");
+    QTest::newRow("an escape is not decoded") << u"/search/a%41b"_s << QByteArray("/search/a%41b");
+    QTest::newRow("a lower-case escape keeps its case")
+        << u"/search/a%2fb"_s << QByteArray("/search/a%2fb");
+    QTest::newRow("a blank is escaped") << u"/search/a b"_s << QByteArray("/search/a%20b");
+    QTest::newRow("Chinese as UTF-8 bytes")
+        << u"/search/例子.cn"_s << QByteArray("/search/%E4%BE%8B%E5%AD%90.cn");
+    QTest::newRow("? stays") << u"/search/a?b"_s << QByteArray("/search/a?b");
+    QTest::newRow("control characters are escaped")
+        << u"/search/a\tb\x01" "c\x7f"_s << QByteArray("/search/a%09b%01c%7F");
+    QTest::newRow("case and other marks stay")
+        << u"/search/Ab.Example\\{x}|\"'"_s << QByteArray("/search/Ab.Example\\{x}|\"'");
+    QTest::newRow("trailing blank") << u"/search/a.com "_s << QByteArray("/search/a.com%20");
+}
+
+void TestPageFetcher::sendsTheAddressAsWritten()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, target);
+    RequestLineServer server(u"<p>未备案</p>"_s.toUtf8());
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.GetBody(u"http://"_s + server.host() + path), u"<p>未备案</p>"_s);
+    QCOMPARE(server.requestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
 }
 
 void TestPageFetcher::followsRedirects()

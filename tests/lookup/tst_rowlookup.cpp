@@ -1,4 +1,5 @@
 #include "LookupSite.h"
+#include "RequestLineServer.h"
 
 #include "domains/DomainListModel.h"
 #include "lookup/PageFetcher.h"
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void writesNumberThenStatus();
     void leavesRowsOfAGoneWindowAlone();
     void lookupAddress();
+    void asksForTheRowAsItIs_data();
+    void asksForTheRowAsItIs();
 };
 
 void TestRowLookup::writesNumberThenStatus()
@@ -66,6 +69,40 @@ void TestRowLookup::lookupAddress()
              u"http://lookup.test:8080/search/Ab.Example "_s);
     QCOMPARE(RowLookup::lookupAddress(u""), u"http://lookup.test:8080/search/"_s);
     qunsetenv("BEIAN_LOOKUP_HOST");
+}
+
+void TestRowLookup::asksForTheRowAsItIs_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QByteArray>("target");
+
+    QTest::newRow("a#b") << u"a#b"_s << QByteArray("/search/a%23b");
+    QTest::newRow("../x") << u"../x"_s << QByteArray("/search/../x");
+    QTest::newRow("./x") << u"./x"_s << QByteArray("/search/./x");
+    QTest::newRow("a%41b") << u"a%41b"_s << QByteArray("/search/a%41b");
+    QTest::newRow("a b") << u"a b"_s << QByteArray("/search/a%20b");
+    QTest::newRow("例子.cn") << u"例子.cn"_s << QByteArray("/search/%E4%BE%8B%E5%AD%90.cn");
+    QTest::newRow("a?b") << u"a?b"_s << QByteArray("/search/a?b");
+    QTest::newRow("tab inside") << u"a\tb"_s << QByteArray("/search/a%09b");
+}
+
+void TestRowLookup::asksForTheRowAsItIs()
+{
+    QFETCH(QString, domain);
+    QFETCH(QByteArray, target);
+    RequestLineServer server(u"<p>未备案</p>"_s.toUtf8());
+    qputenv("BEIAN_LOOKUP_HOST", server.host().toUtf8());
+    DomainListModel list;
+    list.appendRows({domain});
+    PageFetcher fetcher;
+    const RowLookup lookup(list, fetcher, [] { return false; });
+
+    lookup.QueryRow(1);
+    qunsetenv("BEIAN_LOOKUP_HOST");
+
+    QCOMPARE(server.requestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
+    QCOMPARE(list.cell(1, Column::bei), u"未备案"_s);
+    QCOMPARE(list.cell(1, Column::zt), u"查询完毕"_s);
 }
 
 QTEST_GUILESS_MAIN(TestRowLookup)

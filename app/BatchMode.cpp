@@ -22,8 +22,14 @@
 #include <cstdio>
 #include <new>
 
+#include <atomic>
+
 #include <fcntl.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -200,14 +206,56 @@ bool fileIsEmpty(const QString &path)
     return !info.exists() || info.size() == 0;
 }
 
+// The standard streams as plain bytes.
+#ifdef Q_OS_WIN
+constexpr int kStdin = 0;
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+bool isTerminal(int fd)
+{
+    return _isatty(fd) != 0;
+}
+long long readBytes(int fd, char *data, size_t size)
+{
+    _setmode(fd, _O_BINARY);
+    return _read(fd, data, static_cast<unsigned>(size));
+}
+long long writeBytes(int fd, const char *data, size_t size)
+{
+    _setmode(fd, _O_BINARY);
+    return _write(fd, data, static_cast<unsigned>(size));
+}
+#else
+constexpr int kStdin = STDIN_FILENO;
+constexpr int kStdout = STDOUT_FILENO;
+constexpr int kStderr = STDERR_FILENO;
+bool isTerminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+long long readBytes(int fd, char *data, size_t size)
+{
+    return ::read(fd, data, size);
+}
+long long writeBytes(int fd, const char *data, size_t size)
+{
+    return ::write(fd, data, size);
+}
+#endif
+
+#ifdef Q_OS_UNIX
 // Signals arrive through a pipe, so that the run hears of them in its event loop.
 class SignalWatch
 {
 public:
     SignalWatch()
     {
-        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (::pipe(s_pipe) != 0)
             return;
+        for (int fd : s_pipe) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
         struct sigaction action = {};
         action.sa_handler = &SignalWatch::handle;
         sigemptyset(&action.sa_mask);
@@ -252,6 +300,48 @@ private:
     struct sigaction m_oldTerm = {};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
+#else
+// Without a pipe to wake the event loop, the signals are counted and the count looked at a few
+// times a second.
+class SignalWatch
+{
+public:
+    SignalWatch()
+    {
+        m_oldInt = std::signal(SIGINT, &SignalWatch::handle);
+        m_oldTerm = std::signal(SIGTERM, &SignalWatch::handle);
+        m_poll.setInterval(100);
+        m_poll.start();
+    }
+
+    ~SignalWatch()
+    {
+        std::signal(SIGINT, m_oldInt);
+        std::signal(SIGTERM, m_oldTerm);
+    }
+
+    template<class Action> void onSignal(QObject *context, Action action)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, context, [this, action] {
+            for (; m_seen < s_count.load(); ++m_seen)
+                action(SIGINT);
+        });
+    }
+
+private:
+    static void handle(int number)
+    {
+        ++s_count;
+        std::signal(number, &SignalWatch::handle);
+    }
+
+    static inline std::atomic<int> s_count = 0;
+    int m_seen = 0;
+    void (*m_oldInt)(int) = nullptr;
+    void (*m_oldTerm)(int) = nullptr;
+    QTimer m_poll;
+};
+#endif
 
 // Progress on standard error: on a terminal one line rewritten in place, otherwise a plain line
 // now and then, so that a log holds no control characters.
@@ -259,7 +349,7 @@ class ProgressLine
 {
 public:
     ProgressLine(const BatchRun &run, int total, bool quiet)
-        : m_run(run), m_total(total), m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) == 1)
+        : m_run(run), m_total(total), m_quiet(quiet), m_terminal(isTerminal(kStderr))
     {
         m_clock.start();
         if (m_quiet)
@@ -358,7 +448,7 @@ QString readBatchInput(const BatchOptions &options, DomainListModel &list)
         QByteArray bytes;
         char buffer[65536];
         for (;;) {
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            const long long got = readBytes(kStdin, buffer, sizeof buffer);
             if (got == 0)
                 break;
             if (got < 0) {
@@ -367,7 +457,7 @@ QString readBatchInput(const BatchOptions &options, DomainListModel &list)
                 return BatchTexts::cannotRead(BatchTexts::standardInput,
                                               AnsiText::reasonForError(errno, false));
             }
-            bytes.append(buffer, got);
+            bytes.append(buffer, qsizetype(got));
         }
         const QByteArray utf8 = AnsiText::decodeToUtf8(bytes);
         bytes = QByteArray();
@@ -423,14 +513,14 @@ QString writeBatchOutput(const BatchOptions &options, const DomainListModel &lis
     int error = 0;
     const bool written = produce([&](QByteArrayView bytes) {
         while (!bytes.isEmpty()) {
-            const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), size_t(bytes.size()));
+            const long long put = writeBytes(kStdout, bytes.data(), size_t(bytes.size()));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0) {
                 error = errno;
                 return false;
             }
-            bytes = bytes.sliced(put);
+            bytes = bytes.sliced(qsizetype(put));
         }
         return true;
     });
@@ -442,8 +532,10 @@ QString writeBatchOutput(const BatchOptions &options, const DomainListModel &lis
 
 int runBatchMode(const BatchOptions &options)
 {
+#ifdef Q_OS_UNIX
     // A closed pipe on the output is a write error to report, not a reason to die unheard.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     DomainListModel list;
     if (const QString error = readBatchInput(options, list); !error.isEmpty()) {

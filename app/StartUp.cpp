@@ -4,6 +4,7 @@
 #include "app/VersionText.h"
 #include "platform/ListView.h"
 #include "platform/Skin.h"
+#include "platform/SkinFile.h"
 #include "platform/StatusBar.h"
 #include "update/UpdateCheck.h"
 
@@ -17,7 +18,7 @@ void Form1::Form_Load()
 {
     setWindowIcon(QIcon());
     // Without the skin file the program runs in the system's own look.
-    SkinH_AttachEx(QCoreApplication::applicationDirPath() + u"/skinh.she"_s, QString());
+    SkinH_AttachEx(findSkinFile(QCoreApplication::applicationDirPath()), QString());
     InstallHeaderLock(*ListView1());
     ListView1()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     s1()->setPanelText(3, GetVersionText());

@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(BEIAN_APP_ID));
     installChineseTranslations(app);
 
     Form1 form;

@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev
   libcpp-httplib-dev
   xvfb xauth xdg-utils
+  desktop-file-utils appstream lintian file x11-utils
 )
 if [[ "${BEIAN_SETUP_EXTRA:-}" != "" ]]; then
   # shellcheck disable=SC2206

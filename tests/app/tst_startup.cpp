@@ -3,6 +3,7 @@
 #include "app/VersionText.h"
 #include "platform/ListView.h"
 #include "platform/Skin.h"
+#include "platform/SkinFile.h"
 #include "platform/StatusBar.h"
 #include "update/UpdateCheck.h"
 
@@ -71,6 +72,20 @@ QString programSkin()
     return QStringLiteral(BEIAN_PROGRAM_DIR) + u"/skinh.she"_s;
 }
 
+// Where an installed program keeps its skin, seen from the folder of this test program.
+QString installedSkinDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                           QStringLiteral(BEIAN_SKIN_DIR_FROM_PROGRAM));
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(data) == data.size() && file.flush();
+}
+
 } // namespace
 
 class TestStartUp : public QObject
@@ -86,6 +101,9 @@ private Q_SLOTS:
     void missingOrUnreadableSkinAppliesNothing_data();
     void missingOrUnreadableSkinAppliesNothing();
     void shippedSkinKeepsLayout();
+    void skinFileIsFound_data();
+    void skinFileIsFound();
+    void formLoadAppliesInstalledSkin();
     void formLoadRunsInOrder();
     void closingDuringUpdateCheckEndsProgram();
 };
@@ -94,6 +112,7 @@ void TestStartUp::cleanup()
 {
     qApp->setStyleSheet(QString());
     QFile::remove(QCoreApplication::applicationDirPath() + u"/skinh.she"_s);
+    QDir(installedSkinDir()).removeRecursively();
 }
 
 void TestStartUp::versionText_data()
@@ -176,6 +195,72 @@ void TestStartUp::shippedSkinKeepsLayout()
         QVERIFY2(panel->sizeHint().height() <= panel->height(), qPrintable(panel->text()));
     }
     QCOMPARE(form.ListView1()->geometry(), QRect(8, 8, 833, 481));
+}
+
+void TestStartUp::skinFileIsFound_data()
+{
+    QTest::addColumn<bool>("besideProgram");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("applied");
+    QTest::newRow("beside the program, as in the build tree") << true << false << u"beside"_s;
+    QTest::newRow("in the installed prefix") << false << true << u"installed"_s;
+    QTest::newRow("both: the one beside the program wins") << true << true << u"beside"_s;
+    QTest::newRow("neither: no skin") << false << false << QString();
+}
+
+void TestStartUp::skinFileIsFound()
+{
+    QFETCH(bool, besideProgram);
+    QFETCH(bool, installed);
+    QFETCH(QString, applied);
+
+    // A prefix of its own: <prefix>/bin holds the program, the skin's folder lies beside it.
+    QTemporaryDir prefix;
+    const QString programDir = prefix.filePath(u"bin"_s);
+    QVERIFY(QDir().mkpath(programDir));
+    const QString besidePath = programDir + u"/skinh.she"_s;
+    const QString installedPath =
+        programDir + u'/' + QStringLiteral(BEIAN_SKIN_DIR_FROM_PROGRAM) + u"/skinh.she"_s;
+    if (besideProgram)
+        QVERIFY(writeFile(besidePath, "QLabel { color: #010203; } /* beside */"));
+    if (installed)
+        QVERIFY(writeFile(installedPath, "QLabel { color: #040506; } /* installed */"));
+    QVERIFY(QFileInfo::exists(prefix.filePath(u"share/beian-batch/skinh.she"_s)) == installed);
+
+    const QString found = findSkinFile(programDir);
+    qApp->setStyleSheet(u"QLabel { color: red; }"_s);
+    const int result = SkinH_AttachEx(found, QString());
+
+    if (applied.isEmpty()) {
+        // The path beside the program, as start-up always looked; it is missing.
+        QCOMPARE(found, besidePath);
+        QVERIFY(result != 0);
+        QCOMPARE(qApp->styleSheet(), u"QLabel { color: red; }"_s);
+    } else {
+        QCOMPARE(
+            QFileInfo(found).canonicalFilePath(),
+            QFileInfo(applied == u"beside"_s ? besidePath : installedPath).canonicalFilePath());
+        QCOMPARE(result, 0);
+        QVERIFY2(qApp->styleSheet().contains(applied), qPrintable(qApp->styleSheet()));
+    }
+}
+
+void TestStartUp::formLoadAppliesInstalledSkin()
+{
+    // No skin beside this program; one where an installed program keeps it.
+    QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + u"/skinh.she"_s));
+    QVERIFY(writeFile(installedSkinDir() + u"/skinh.she"_s, "QPushButton { color: #654321; }"));
+
+    LocalHttpServer server;
+    serveText(server, "/version/main.txt", "duda:V1.1|");
+    server.start();
+    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
+
+    Form1 form;
+    form.prompts().setScripted(true);
+    form.Form_Load();
+    QVERIFY(form.isVisible());
+    QCOMPARE(qApp->styleSheet(), u"QPushButton { color: #654321; }"_s);
 }
 
 void TestStartUp::formLoadRunsInOrder()

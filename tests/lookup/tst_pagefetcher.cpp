@@ -201,8 +201,9 @@ void TestPageFetcher::sendsTheAddressAsWritten_data()
     QTest::newRow("Chinese as UTF-8 bytes")
         << u"/search/例子.cn"_s << QByteArray("/search/%E4%BE%8B%E5%AD%90.cn");
     QTest::newRow("? stays") << u"/search/a?b"_s << QByteArray("/search/a?b");
-    QTest::newRow("control characters are escaped")
-        << u"/search/a\tb\x01" "c\x7f"_s << QByteArray("/search/a%09b%01c%7F");
+    QTest::newRow("control characters are escaped") << u"/search/a\tb\x01"
+                                                       "c\x7f"_s
+                                                    << QByteArray("/search/a%09b%01c%7F");
     QTest::newRow("case and other marks stay")
         << u"/search/Ab.Example\\{x}|\"'"_s << QByteArray("/search/Ab.Example\\{x}|\"'");
     QTest::newRow("trailing blank") << u"/search/a.com "_s << QByteArray("/search/a.com%20");

@@ -3,12 +3,13 @@
 
 #include "domains/DomainListModel.h"
 #include "domains/ListCommands.h"
+#include "lookup/BatchRun.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/RowLookup.h"
 #include "platform/ListView.h"
 #include "update/UpdateCheck.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QPushButton>
 
@@ -71,9 +72,10 @@ void Form1::Command2_Click()
     using namespace LookupTexts;
     const QString caption = m_command2->text();
     if (caption == batchRunningCaption) {
-        // Noticed by the running loop before its next row; the row being fetched is finished.
+        // The run starts no row after this; the row being fetched is finished.
         m_command2->setText(batchStoppingCaption.toString());
         m_runFlag = false;
+        m_batchRun->requestStop();
         return;
     }
     // An empty list, or a stop that is still winding down, starts nothing.
@@ -88,24 +90,27 @@ void Form1::Command2_Click()
     const int rowCount = model()->count();
     say(batchStarted(rowCount));
 
-    const RowLookup lookup = lookupFor(*this);
-    bool stopped = false;
-    for (int position = 1; position <= rowCount; ++position) {
-        // The stop click and the close box are handled here and inside the fetch.
-        QCoreApplication::processEvents();
-        if (isClosing())
-            return;
-        if (!m_runFlag) {
-            stopped = true;
-            break;
-        }
-        say(batchQuerying(model()->count(), position));
-        lookup.QueryRow(position);
-        if (isClosing())
-            return;
-    }
+    // One row at a time, each started after what the event loop holds (a stop click, the
+    // close box) has been handled. The click handler returns when the run has ended.
+    QEventLoop loop;
+    auto outcome = BatchRun::Outcome::Cancelled;
+    connect(m_batchRun.get(), &BatchRun::rowStarting, &loop,
+            [this](int position) { say(batchQuerying(model()->count(), position)); });
+    connect(m_batchRun.get(), &BatchRun::finished, &loop, [&](BatchRun::Outcome how) {
+        outcome = how;
+        loop.quit();
+    });
+    // The window's rows are not touched once it is closed: the row being fetched stays as it is.
+    connect(this, &Form1::closing, &loop, [this] { m_batchRun->cancel(); });
+    m_batchRun->setSettings({});
+    m_batchRun->start(1, rowCount);
+    loop.exec();
+    // The loop also returns at once when the application is quitting.
+    m_batchRun->cancel();
+    if (isClosing())
+        return;
 
-    say((stopped ? batchStopped : batchComplete).toString());
+    say((outcome == BatchRun::Outcome::Complete ? batchComplete : batchStopped).toString());
     m_command2->setText(batchIdleCaption.toString());
     setRowControlsEnabled(*this, true);
 }

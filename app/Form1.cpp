@@ -3,6 +3,7 @@
 #include "app/Form1Description.h"
 #include "domains/Columns.h"
 #include "domains/DomainListModel.h"
+#include "lookup/BatchRun.h"
 #include "lookup/PageFetcher.h"
 #include "platform/ChineseUi.h"
 #include "platform/ListView.h"
@@ -41,6 +42,7 @@ Form1::Form1(QWidget *parent)
     setWindowTitle(kCaption.toString());
     m_model = new DomainListModel(this);
     m_fetcher = new PageFetcher(this);
+    m_batchRun = std::make_unique<BatchRun>(*m_model, *m_fetcher);
     buildControls();
     buildMenus();
     m_updateCheck = std::make_unique<UpdateCheck>(UpdateCheck::Controls{

@@ -1,8 +1,10 @@
+#include "app/BatchMode.h"
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "platform/ChineseUi.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -20,9 +22,11 @@ int main(int argc, char *argv[])
     switch (commandLine.action) {
     case CommandLine::Action::Exit:
         return commandLine.exitStatus;
-    case CommandLine::Action::Batch:
-        err << "beian-batch：批量模式尚未接入。\n";
-        return 2;
+    case CommandLine::Action::Batch: {
+        // No GUI platform: the batch runs on a server without a display.
+        QCoreApplication app(argc, argv);
+        return runBatchMode(commandLine.batch);
+    }
     case CommandLine::Action::Window:
         break;
     }

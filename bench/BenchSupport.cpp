@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "lookup/PageFetcher.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -64,15 +66,70 @@ double timeProgram(const QString &program, const QStringList &arguments)
     return nowMs() - start;
 }
 
+namespace {
+
+// A curl configuration that fetches the addresses and throws the pages away.
+bool writeCurlConfig(QFile &config, const QStringList &addresses)
+{
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &address : addresses)
+        config.write("url = \"" + address.toUtf8() + "\"\noutput = \"/dev/null\"\n");
+    config.close();
+    return true;
+}
+
+} // namespace
+
+double timeCurlParallel(const QStringList &addresses, int parallel)
+{
+    QTemporaryDir dir;
+    QFile config(dir.filePath(u"curl.cfg"_s));
+    if (!writeCurlConfig(config, addresses))
+        return -1;
+    return timeProgram(u"curl"_s, {u"--silent"_s, u"--no-progress-meter"_s, u"--fail"_s,
+                                   u"--parallel"_s, u"--parallel-max"_s, QString::number(parallel),
+                                   u"--config"_s, config.fileName()});
+}
+
+SiteProcess::SiteProcess(int delayMs)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QCoreApplication::applicationDirPath() + u"/bench_site"_s,
+                    {QString::number(delayMs)});
+    if (!m_process.waitForStarted(5000))
+        return;
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+    }
+    const QByteArray line = m_process.readLine().trimmed();
+    if (line.startsWith("port "))
+        m_port = line.mid(5).toInt();
+    qputenv("BEIAN_LOOKUP_HOST", host().toUtf8());
+}
+
+SiteProcess::~SiteProcess()
+{
+    qunsetenv("BEIAN_LOOKUP_HOST");
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+int SiteProcess::connections(PageFetcher &fetcher) const
+{
+    return fetcher.GetBody(u"http://"_s + host() + u"/connections"_s).toInt();
+}
+
+QString SiteProcess::host() const
+{
+    return u"127.0.0.1:%1"_s.arg(m_port);
+}
+
 double timeCurl(const QStringList &addresses)
 {
     QTemporaryDir dir;
     QFile config(dir.filePath(u"curl.cfg"_s));
-    if (!config.open(QIODevice::WriteOnly))
+    if (!writeCurlConfig(config, addresses))
         return -1;
-    for (const QString &address : addresses)
-        config.write("url = \"" + address.toUtf8() + "\"\noutput = \"/dev/null\"\n");
-    config.close();
     return timeProgram(u"curl"_s, {u"--silent"_s, u"--fail"_s, u"--config"_s, config.fileName()});
 }
 

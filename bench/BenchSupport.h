@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+class PageFetcher;
 
 // Small helpers the benchmark programs share. Every program prints its figures as lines of
 // "key value" on standard output; bench/run.sh collects them over several runs.
@@ -27,6 +30,27 @@ double timeProgram(const QString &program, const QStringList &arguments);
 // curl fetching these addresses one after another in one process, which keeps its one
 // connection to the server open throughout; milliseconds from start to exit, or negative.
 double timeCurl(const QStringList &addresses);
+
+// curl fetching these addresses with up to `parallel` transfers at once, in one process.
+double timeCurlParallel(const QStringList &addresses, int parallel);
+
+// The lookup site (bench_site, next to the benchmark programs) in a process of its own, its
+// pages coming after delayMs; the program is pointed at it for the life of the object.
+class SiteProcess
+{
+public:
+    explicit SiteProcess(int delayMs);
+    ~SiteProcess();
+
+    bool ok() const { return m_port > 0; }
+    // How many connections have asked the site for pages so far.
+    int connections(PageFetcher &fetcher) const;
+    QString host() const;
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
 
 // Prints one figure for run.sh.
 void report(const char *key, double value);

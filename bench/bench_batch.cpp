@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QProcess>
 #include <QPushButton>
 
 #include <algorithm>
@@ -32,46 +31,6 @@ using namespace Qt::StringLiterals;
 using namespace Bench;
 
 namespace {
-
-// The lookup site in a process of its own; the program is pointed at it for the life of the
-// object.
-class SiteProcess
-{
-public:
-    explicit SiteProcess(int delayMs)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationDirPath() + u"/bench_site"_s,
-                        {QString::number(delayMs)});
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-        }
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("port "))
-            m_port = line.mid(5).toInt();
-        qputenv("BEIAN_LOOKUP_HOST", host().toUtf8());
-    }
-
-    ~SiteProcess()
-    {
-        qunsetenv("BEIAN_LOOKUP_HOST");
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool ok() const { return m_port > 0; }
-    // How many connections have asked the site for pages so far.
-    int connections(PageFetcher &fetcher) const
-    {
-        return fetcher.GetBody(u"http://"_s + host() + u"/connections"_s).toInt();
-    }
-    QString host() const { return u"127.0.0.1:%1"_s.arg(m_port); }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // The window as a user has it once the update check has let the buttons go, with rows to look up.
 void prepare(Form1 &form, int rows)

@@ -3,7 +3,8 @@
 //   bench_site DELAY_MS
 // Prints "port N" on standard output once it listens on 127.0.0.1:N, then answers every
 // "/search/<domain>" with a small registered page after DELAY_MS, until it is killed.
-// "/connections" answers how many client connections have asked for pages so far.
+// "/connections" answers how many client connections have asked for pages so far. Up to 64
+// requests are served at the same time.
 #include <httplib.h>
 
 #include <chrono>
@@ -33,6 +34,11 @@ int main(int argc, char *argv[])
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000000);
     server.set_keep_alive_timeout(60);
+    // Every kept connection holds a worker, and the parallel runs keep 16 at a time; requests
+    // are answered concurrently, each after its delay.
+    server.new_task_queue = [] {
+        return new httplib::ThreadPool(64);
+    };
     // Pages go out uncompressed, as from a plain site: the server library would otherwise
     // compress each one for a client that accepts it, at a cost larger than the whole exchange.
     server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {

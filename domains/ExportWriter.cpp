@@ -104,6 +104,12 @@ QString exportBlock(const DomainListModel &model, bool startOnNewLine)
     return block;
 }
 
+bool exportBlockPieces(const DomainListModel &model, bool startOnNewLine,
+                       const std::function<bool(QStringView piece)> &take)
+{
+    return forEachPiece(model, startOnNewLine, kPieceChars, take);
+}
+
 bool endsInsideLine(const QString &path)
 {
     QFile file(path);

@@ -13,6 +13,11 @@ class QFile;
 // fresh line. Every line end is CR LF. With startOnNewLine the block first ends the file's
 // unfinished last line.
 QString exportBlock(const DomainListModel &model, bool startOnNewLine = false);
+// The same block handed to take in pieces (joined, they are exportBlock's text), so that a huge
+// list is encoded and written a piece at a time. Stops early, returning false, when take
+// returns false.
+bool exportBlockPieces(const DomainListModel &model, bool startOnNewLine,
+                       const std::function<bool(QStringView piece)> &take);
 
 // Whether text appended to the file at path would run into its last line: the file has bytes
 // and does not end in a line end (CR LF or a lone CR, as the import reads them).

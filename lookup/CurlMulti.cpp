@@ -22,6 +22,10 @@ CurlMulti::CurlMulti()
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    // Kept connections are what makes a fetch cheap. libcurl's own cache, sized by the transfers
+    // added at a time, closed some of them during runs with many fetches in flight; the cache
+    // holds as many as a batch run can have in flight.
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 64L);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -107,7 +111,8 @@ void CurlMulti::collectFinished()
         transfer->idle.stop();
         transfer->finished = true;
         transfer->result = result;
-        if (transfer->onFinished)
-            transfer->onFinished();
+        // A copy: what it runs may delete the transfer.
+        if (const std::function<void()> onFinished = transfer->onFinished)
+            onFinished();
     }
 }

@@ -6,14 +6,32 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
+
+// One fetch of the multi handle: its transfer, the request header list the transfer points
+// at, and what to do with the page.
+struct PageFetcher::Fetch
+{
+    CurlTransfer transfer;
+    curl_slist *headers = nullptr;
+    FetchDone done;
+
+    ~Fetch()
+    {
+        if (transfer.easy)
+            curl_easy_cleanup(transfer.easy);
+        curl_slist_free_all(headers);
+    }
+};
 
 class PageFetcher::Multi : public CurlMulti
 {
 public:
-    // The transfers waiting now, innermost last; a fetch started from a handler during another
-    // fetch's wait stacks on top of it.
-    std::vector<CurlTransfer *> waiting;
+    // The fetches in flight, by id. Ids only grow, so an id never names a later fetch.
+    std::unordered_map<FetchId, std::unique_ptr<Fetch>> fetches;
+    FetchId lastId = 0;
 };
 
 namespace {
@@ -44,24 +62,26 @@ PageFetcher::~PageFetcher()
     abortAll();
 }
 
-QString PageFetcher::GetBody(const QString &url)
+std::unique_ptr<PageFetcher::Fetch> PageFetcher::prepare(const QString &url, FetchDone done)
 {
     const QByteArray address = wireAddress(url);
     if (address.isEmpty())
         return {};
 
-    CurlTransfer transfer;
+    auto fetch = std::make_unique<Fetch>();
+    fetch->done = std::move(done);
+    CurlTransfer &transfer = fetch->transfer;
     transfer.easy = curl_easy_init();
     if (!transfer.easy)
         return {};
-    curl_slist *headers = curl_slist_append(nullptr, "If-Modified-Since: 0");
+    fetch->headers = curl_slist_append(nullptr, "If-Modified-Since: 0");
 
     CURL *easy = transfer.easy;
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     // The path is sent as written: "./" and "../" are part of what is asked.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fetch->headers);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -76,50 +96,123 @@ QString PageFetcher::GetBody(const QString &url)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     // Proxies come from the usual environment variables (http_proxy, no_proxy, ...), which
     // libcurl reads by itself.
+    return fetch;
+}
 
-    QEventLoop loop;
-    transfer.onFinished = [&loop] {
-        loop.quit();
+PageFetcher::FetchId PageFetcher::launch(std::unique_ptr<Fetch> fetch)
+{
+    const FetchId id = ++m_multi->lastId;
+    CurlTransfer &transfer = fetch->transfer;
+    transfer.onFinished = [this, id] {
+        complete(id);
     };
     transfer.idle.setSingleShot(true);
     transfer.idle.setInterval(m_idleTimeoutMs);
-    QObject::connect(&transfer.idle, &QTimer::timeout, &loop, [this, &transfer, &loop] {
+    QObject::connect(&transfer.idle, &QTimer::timeout, this, [this, id, &transfer] {
         m_multi->cancel(transfer, CURLE_OPERATION_TIMEDOUT);
-        loop.quit();
+        // Not from inside the timer's own signal: completing the fetch deletes the timer.
+        QMetaObject::invokeMethod(
+            this, [this, id] { complete(id); }, Qt::QueuedConnection);
     });
-
-    m_multi->waiting.push_back(&transfer);
+    m_multi->fetches.emplace(id, std::move(fetch));
     transfer.idle.start();
     m_multi->start(transfer);
-    // The loop also returns at once when the application is quitting; the transfer is then
-    // cancelled below.
-    if (!transfer.finished)
-        loop.exec();
+    return id;
+}
+
+void PageFetcher::complete(FetchId id)
+{
+    const auto found = m_multi->fetches.find(id);
+    if (found == m_multi->fetches.end())
+        return;
+    const std::unique_ptr<Fetch> fetch = std::move(found->second);
+    m_multi->fetches.erase(found);
+    CurlTransfer &transfer = fetch->transfer;
     m_multi->cancel(transfer, CURLE_ABORTED_BY_CALLBACK);
-    std::erase(m_multi->waiting, &transfer);
 
     QString text;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.easy)
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     // Any complete answer with an HTTP status carries a page, error statuses included.
     if (transfer.result == CURLE_OK && status > 0) {
         char *contentType = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
         text = decodePage(transfer.body, QByteArray(contentType));
     }
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    if (fetch->done)
+        fetch->done(text);
+}
+
+QString PageFetcher::GetBody(const QString &url)
+{
+    QEventLoop loop;
+    QString text;
+    bool ended = false;
+    std::unique_ptr<Fetch> fetch = prepare(url, [&](const QString &page) {
+        text = page;
+        ended = true;
+        loop.quit();
+    });
+    if (!fetch)
+        return {};
+    const FetchId id = launch(std::move(fetch));
+    // The loop also returns at once when the application is quitting; the fetch is then
+    // cancelled.
+    if (!ended)
+        loop.exec();
+    if (!ended)
+        cancelFetch(id);
     return text;
+}
+
+PageFetcher::FetchId PageFetcher::startFetch(const QString &url, FetchDone done)
+{
+    std::unique_ptr<Fetch> fetch = prepare(url, done);
+    if (fetch)
+        return launch(std::move(fetch));
+    // An address that cannot be sent is a fetch without a page, reported (and cancelled) as
+    // any other.
+    fetch = std::make_unique<Fetch>();
+    fetch->done = std::move(done);
+    fetch->transfer.finished = true;
+    fetch->transfer.result = CURLE_URL_MALFORMAT;
+    const FetchId id = ++m_multi->lastId;
+    m_multi->fetches.emplace(id, std::move(fetch));
+    QMetaObject::invokeMethod(
+        this, [this, id] { complete(id); }, Qt::QueuedConnection);
+    return id;
+}
+
+void PageFetcher::cancelFetch(FetchId id)
+{
+    const auto found = m_multi->fetches.find(id);
+    if (found == m_multi->fetches.end())
+        return;
+    const std::unique_ptr<Fetch> fetch = std::move(found->second);
+    m_multi->fetches.erase(found);
+    m_multi->cancel(fetch->transfer, CURLE_ABORTED_BY_CALLBACK);
+}
+
+int PageFetcher::fetchesInFlight() const
+{
+    return static_cast<int>(m_multi->fetches.size());
 }
 
 void PageFetcher::abortAll()
 {
-    // A copy: each cancelled fetch leaves the list when its wait returns.
-    const std::vector<CurlTransfer *> waiting = m_multi->waiting;
-    for (CurlTransfer *transfer : waiting) {
-        m_multi->cancel(*transfer, CURLE_ABORTED_BY_CALLBACK);
-        if (transfer->onFinished)
-            transfer->onFinished();
+    // The ids first: each done may start new fetches, which this leaves alone.
+    std::vector<FetchId> ids;
+    ids.reserve(m_multi->fetches.size());
+    for (const auto &[id, fetch] : m_multi->fetches)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (FetchId id : ids) {
+        const auto found = m_multi->fetches.find(id);
+        if (found == m_multi->fetches.end())
+            continue;
+        m_multi->cancel(found->second->transfer, CURLE_ABORTED_BY_CALLBACK);
+        complete(id);
     }
 }
 

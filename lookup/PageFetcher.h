@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The program's one HTTP client. GetBody sends a GET and waits for the answer in a local event
@@ -26,6 +27,10 @@ public:
     // take the machine's memory. The fetch then ends as failed.
     static constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
 
+    // A fetch in flight; 0 names none.
+    using FetchId = quint64;
+    using FetchDone = std::function<void(const QString &page)>;
+
     explicit PageFetcher(QObject *parent = nullptr);
     ~PageFetcher() override;
 
@@ -34,10 +39,19 @@ public:
     // runs during the wait.
     QString GetBody(const QString &url);
 
+    // Starts a fetch beside the others in flight, with the same request, time limit, size cap
+    // and decoding as GetBody, and returns at once. done runs later, from the event loop, with
+    // the page text (empty: no page); never from inside this call.
+    FetchId startFetch(const QString &url, FetchDone done);
+    // Ends the fetch now, without running its done; a fetch that has ended is left alone.
+    void cancelFetch(FetchId id);
+    int fetchesInFlight() const;
+
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     int idleTimeout() const { return m_idleTimeoutMs; }
 
-    // Ends every fetch that is waiting now, each with empty text.
+    // Ends every fetch in flight now, each with empty text: the waits of GetBody return, and
+    // the done of every started fetch runs.
     void abortAll();
 
     // Turns the bytes of a page into text (see PageDecoding.h).
@@ -45,6 +59,14 @@ public:
 
 private:
     class Multi;
+    struct Fetch;
+
+    // The fetch for url with its request set up, or nullptr when none can be made.
+    std::unique_ptr<Fetch> prepare(const QString &url, FetchDone done);
+    FetchId launch(std::unique_ptr<Fetch> fetch);
+    // Ends the fetch that has come to its end or was cut off, and runs its done.
+    void complete(FetchId id);
+
     std::unique_ptr<Multi> m_multi;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
 };

@@ -13,13 +13,26 @@ RowLookup::RowLookup(DomainListModel &list, PageFetcher &fetcher, std::function<
 
 void RowLookup::QueryRow(int position) const
 {
-    m_list.setCell(position, Column::zt, LookupTexts::querying);
-    const QString page = m_fetcher.GetBody(lookupAddress(m_list.cell(position, Column::ym)));
-    if (page.isEmpty() || (m_windowGone && m_windowGone()))
+    const QString page = m_fetcher.GetBody(askRow(m_list, position));
+    if (m_windowGone && m_windowGone())
         return;
+    answerRow(m_list, position, page);
+}
+
+QString RowLookup::askRow(DomainListModel &list, int position)
+{
+    list.setCell(position, Column::zt, LookupTexts::querying);
+    return lookupAddress(list.cell(position, Column::ym));
+}
+
+bool RowLookup::answerRow(DomainListModel &list, int position, const QString &page)
+{
+    if (page.isEmpty())
+        return false;
     const PageVerdict verdict = ClassifyPage(page);
-    m_list.setCell(position, Column::bei, verdict.bei);
-    m_list.setCell(position, Column::zt, verdict.zt);
+    list.setCell(position, Column::bei, verdict.bei);
+    list.setCell(position, Column::zt, verdict.zt);
+    return true;
 }
 
 QString RowLookup::lookupAddress(QStringView domain)

@@ -24,6 +24,13 @@ public:
     // "http://" host "/search/" domain, with the domain exactly as the row holds it.
     static QString lookupAddress(QStringView domain);
 
+    // The two halves of QueryRow, for lookups that wait for their pages in other ways.
+    // Marks the row "查询中" and returns the address to ask.
+    static QString askRow(DomainListModel &list, int position);
+    // Classifies the page and writes its verdict into the row, number first; without a page
+    // (empty text) the row is left as it is. Returns whether there was a page.
+    static bool answerRow(DomainListModel &list, int position, const QString &page);
+
 private:
     DomainListModel &m_list;
     PageFetcher &m_fetcher;

@@ -49,6 +49,9 @@ private Q_SLOTS:
     void truncatedAnswerGivesEmptyText();
     void abortAllEndsWaitingFetch();
     void reentrantCallDuringWait();
+    void severalFetchesInFlight();
+    void cancelledFetchRunsNoDone();
+    void startedFetchesShareTheTimeLimit();
 };
 
 void TestPageFetcher::errorStatusKeepsBody_data()
@@ -198,8 +201,9 @@ void TestPageFetcher::sendsTheAddressAsWritten_data()
     QTest::newRow("Chinese as UTF-8 bytes")
         << u"/search/例子.cn"_s << QByteArray("/search/%E4%BE%8B%E5%AD%90.cn");
     QTest::newRow("? stays") << u"/search/a?b"_s << QByteArray("/search/a?b");
-    QTest::newRow("control characters are escaped")
-        << u"/search/a\tb\x01" "c\x7f"_s << QByteArray("/search/a%09b%01c%7F");
+    QTest::newRow("control characters are escaped") << u"/search/a\tb\x01"
+                                                       "c\x7f"_s
+                                                    << QByteArray("/search/a%09b%01c%7F");
     QTest::newRow("case and other marks stay")
         << u"/search/Ab.Example\\{x}|\"'"_s << QByteArray("/search/Ab.Example\\{x}|\"'");
     QTest::newRow("trailing blank") << u"/search/a.com "_s << QByteArray("/search/a.com%20");
@@ -392,6 +396,87 @@ void TestPageFetcher::reentrantCallDuringWait()
     QVERIFY(innerReturned);
     QCOMPARE(inner, u"内层"_s);
     QCOMPARE(outer, u"外层"_s);
+}
+
+void TestPageFetcher::severalFetchesInFlight()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    server.server().Get(R"(/page/(\d+))",
+                        [gate](const httplib::Request &request, httplib::Response &response) {
+                            gate->pass();
+                            response.set_content("<p>第" + request.matches[1].str() + "页</p>",
+                                                 "text/html; charset=utf-8");
+                        });
+    server.start();
+
+    PageFetcher fetcher;
+    QStringList pages;
+    for (int i = 1; i <= 3; ++i) {
+        fetcher.startFetch(server.url(u"/page/%1"_s.arg(i)),
+                           [&pages](const QString &page) { pages.append(page); });
+    }
+    // Never answered from inside the call that starts a fetch.
+    QVERIFY(pages.isEmpty());
+    QCOMPARE(fetcher.fetchesInFlight(), 3);
+    // All three are at the server at the same time, before any of them is answered.
+    QTRY_COMPARE(gate->arrivals(), 3);
+    QVERIFY(pages.isEmpty());
+    gate->open();
+    QTRY_COMPARE(pages.size(), 3);
+    pages.sort();
+    QCOMPARE(pages, (QStringList{u"<p>第1页</p>"_s, u"<p>第2页</p>"_s, u"<p>第3页</p>"_s}));
+    QCOMPARE(fetcher.fetchesInFlight(), 0);
+}
+
+void TestPageFetcher::cancelledFetchRunsNoDone()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    serveText(server, "/held", "held page", gate);
+    serveText(server, "/free", "free page");
+    server.start();
+
+    PageFetcher fetcher;
+    int heldDone = 0;
+    int badDone = 0;
+    QString free;
+    const PageFetcher::FetchId held =
+        fetcher.startFetch(server.url(u"/held"_s), [&](const QString &) { ++heldDone; });
+    // An address that cannot be sent is cancelled like any other fetch.
+    const PageFetcher::FetchId bad =
+        fetcher.startFetch(QString(), [&](const QString &) { ++badDone; });
+    fetcher.cancelFetch(bad);
+    fetcher.startFetch(server.url(u"/free"_s), [&](const QString &page) { free = page; });
+    QTRY_COMPARE(gate->arrivals(), 1);
+    fetcher.cancelFetch(held);
+    QTRY_COMPARE(free, u"free page"_s);
+    gate->open();
+    // The held answer comes and goes unread; a later fetch still works.
+    QCOMPARE(fetcher.GetBody(server.url(u"/free"_s)), u"free page"_s);
+    QCOMPARE(heldDone, 0);
+    QCOMPARE(badDone, 0);
+    QCOMPARE(fetcher.fetchesInFlight(), 0);
+}
+
+void TestPageFetcher::startedFetchesShareTheTimeLimit()
+{
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    serveText(server, "/silent", "too late", gate);
+    server.start();
+
+    PageFetcher fetcher;
+    fetcher.setIdleTimeout(200);
+    QStringList pages;
+    for (int i = 0; i < 2; ++i) {
+        fetcher.startFetch(server.url(u"/silent"_s),
+                           [&pages](const QString &page) { pages.append(page); });
+    }
+    QTRY_COMPARE(pages.size(), 2);
+    QCOMPARE(pages, (QStringList{QString(), QString()}));
+    QCOMPARE(gate->arrivals(), 2);
+    QCOMPARE(fetcher.fetchesInFlight(), 0);
 }
 
 QTEST_MAIN(TestPageFetcher)

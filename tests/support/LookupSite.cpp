@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 LookupSite::LookupSite()
@@ -11,9 +14,15 @@ LookupSite::LookupSite()
             const QString domain = QString::fromStdString(request.matches[1].str());
             QString body;
             std::shared_ptr<Gate> gate;
+            int delayMs = 0;
             {
                 const std::lock_guard lock(m_mutex);
                 m_asked.append(domain);
+                m_arrivals.append(std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - m_started)
+                                      .count());
+                m_peak = std::max(m_peak, ++m_active);
+                delayMs = m_delayMs;
                 const int lookup = ++m_lookups[domain];
                 if (m_held.contains(domain)) {
                     gate = m_gate;
@@ -21,11 +30,19 @@ LookupSite::LookupSite()
                 }
                 const auto page = m_pages.constFind(domain);
                 body = page != m_pages.cend() ? *page : registeredPage(numberFor(domain, lookup));
+                if (lookup <= m_failures.value(domain))
+                    body.clear();
             }
+            if (delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             if (gate) {
                 gate->pass();
                 const std::lock_guard lock(m_mutex);
                 --m_waiting;
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_active;
             }
             response.set_content(body.toStdString(), "text/html; charset=utf-8");
         });
@@ -83,6 +100,30 @@ int LookupSite::waiting() const
 {
     const std::lock_guard lock(m_mutex);
     return m_waiting;
+}
+
+void LookupSite::setAnswerDelay(int milliseconds)
+{
+    const std::lock_guard lock(m_mutex);
+    m_delayMs = milliseconds;
+}
+
+void LookupSite::failFirst(const QString &domain, int lookups)
+{
+    const std::lock_guard lock(m_mutex);
+    m_failures.insert(domain, lookups);
+}
+
+int LookupSite::peakConcurrency() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_peak;
+}
+
+QList<double> LookupSite::arrivals() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_arrivals;
 }
 
 QStringList LookupSite::asked() const

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +38,14 @@ public:
     void release();
     // How many lookups wait at the gate now.
     int waiting() const;
+    // Every answer from now on comes after this long (the server answers several at once).
+    void setAnswerDelay(int milliseconds);
+    // The first `lookups` lookups of this domain get an answer with an empty body.
+    void failFirst(const QString &domain, int lookups);
+    // The most lookups that were being answered at the same time.
+    int peakConcurrency() const;
+    // When each lookup arrived, in milliseconds since the site started, in arrival order.
+    QList<double> arrivals() const;
 
     // The domains asked for, in the order the requests arrived.
     QStringList asked() const;
@@ -48,4 +59,10 @@ private:
     std::shared_ptr<Gate> m_gate;
     int m_waiting = 0;
     QStringList m_asked;
+    QHash<QString, int> m_failures;
+    int m_delayMs = 0;
+    int m_active = 0;
+    int m_peak = 0;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    QList<double> m_arrivals;
 };

@@ -1,0 +1,554 @@
+// The batch mode of the real program, run as a user runs it from a shell on a server: no
+// display, no Qt platform set, a lookup site on loopback.
+#include "LookupSite.h"
+#include "TestFiles.h"
+
+#include "domains/DomainListModel.h"
+#include "domains/ExportWriter.h"
+#include "domains/ImportReader.h"
+#include "lookup/PageFetcher.h"
+#include "lookup/RowLookup.h"
+#include "platform/AnsiText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDone = u"查询完毕"_s;
+const QString kQuerying = u"查询中"_s;
+
+struct Finished
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The environment of a shell on a server: no display and no Qt platform.
+QProcessEnvironment headless()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        env.remove(name);
+    return env;
+}
+
+void start(QProcess &program, const QStringList &arguments)
+{
+    program.setProcessEnvironment(headless());
+    program.start(QStringLiteral(BEIAN_PROGRAM), arguments);
+}
+
+Finished finish(QProcess &program)
+{
+    Finished result;
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = program.exitCode();
+    result.out = program.readAllStandardOutput();
+    result.err = program.readAllStandardError();
+    return result;
+}
+
+Finished runBatch(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess program;
+    start(program, arguments);
+    program.write(input);
+    program.closeWriteChannel();
+    return finish(program);
+}
+
+// The site's pages for a mix of verdicts; every lookup of a domain gets the same page.
+struct Site
+{
+    Site()
+    {
+        site.setPage(u"reg.example"_s, LookupSite::registeredPage(u"京ICP备12345678号-1"_s));
+        site.setPage(u"none.example"_s, u"<p>该域名未备案</p>"_s);
+        site.setPage(u"gone.example"_s, u"<span style=\"color:#CCCCCC;\">已删除</span>"_s);
+        site.setPage(u"odd.example"_s, u"<p>没有标记</p>"_s);
+        site.setPage(u"empty.example"_s, QString());
+        site.setPage(u"例子.中国"_s, LookupSite::registeredPage(u"粤ICP备7号"_s));
+        site.setPage(QString(), LookupSite::registeredPage(u"空"_s));
+    }
+    LookupSite site;
+};
+
+// The import file of the rows above, in the code page of the import.
+QByteArray mixedInput()
+{
+    return AnsiText::encode(u"reg.example\r\nnone.example\r\ngone.example\r\nodd.example\r\n"
+                            u"empty.example\r\n例子.中国\r\n\r\n"_s);
+}
+
+// What the window writes for the same file: the rows imported, each looked up by the window's
+// QueryRow, and its export appended to a file that already holds `existing`.
+QByteArray windowExport(const QString &inputPath, const QByteArray &existing,
+                        const QString &exportPath)
+{
+    DomainListModel list;
+    const ImportFile file = readImportFile(inputPath);
+    list.appendUtf8Rows(file.lines);
+    PageFetcher fetcher;
+    const RowLookup lookup(list, fetcher, [] { return false; });
+    for (int position = 1; position <= list.count(); ++position)
+        lookup.QueryRow(position);
+    writeFile(exportPath, existing);
+    if (!appendExport(list, exportPath).isEmpty())
+        return "(export failed)";
+    return fileContents(exportPath);
+}
+
+// The rows of a csv file as Python's csv module reads them.
+QList<QStringList> csvRows(const QString &path)
+{
+    QProcess python;
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import csv, json, sys\n"
+                                u"with open(sys.argv[1], newline='', encoding='utf-8') "
+                                u"as f:\n"
+                                u"    print(json.dumps(list(csv.reader(f, strict=True))))"_s,
+                                path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {{u"(python3 failed)"_s, QString::fromUtf8(python.readAllStandardError())}};
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList fields;
+        for (const QJsonValue &field : row.toArray())
+            fields.append(field.toString());
+        rows.append(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestBatchMode : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameVerdictsAndBytesAsWindowExport_data();
+    void sameVerdictsAndBytesAsWindowExport();
+    void blockOnStandardOutput_data();
+    void blockOnStandardOutput();
+    void csvParses();
+    void jsonlParses();
+    void exitStatuses_data();
+    void exitStatuses();
+    void interruptFinishesRowsInFlight_data();
+    void interruptFinishesRowsInFlight();
+    void secondInterruptWritesAtOnce();
+    void timeLimitEndsSilentLookups();
+    void progressOnATerminal();
+    void jobsKeepThatManyInFlight();
+    void delaySpacesRequests();
+    void retriesRowsWithoutPage();
+};
+
+void TestBatchMode::sameVerdictsAndBytesAsWindowExport_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("file with a finished block") << QByteArray("old----1\r\n\r\n\xb9\xb2:1\r\n");
+    QTest::newRow("file ending inside a line") << QByteArray("unfinished");
+}
+
+void TestBatchMode::sameVerdictsAndBytesAsWindowExport()
+{
+    QFETCH(QByteArray, existing);
+    Site site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"域名.txt"_s);
+    QVERIFY(writeFile(input, mixedInput()));
+    const QString output = dir.filePath(u"结果.txt"_s);
+    QVERIFY(writeFile(output, existing));
+
+    const Finished batch = runBatch({u"--batch"_s, input, u"--output"_s, output});
+
+    QCOMPARE(batch.status, 3); // the row whose answer had no body
+    QVERIFY(batch.out.isEmpty());
+    const QByteArray expected = windowExport(input, existing, dir.filePath(u"窗口.txt"_s));
+    QCOMPARE(fileContents(output), expected);
+    // The block carries every verdict the window gives.
+    const QString text = AnsiText::decode(expected);
+    for (const QString &line :
+         {u"reg.example----京ICP备12345678号-1"_s, u"none.example----未备案"_s,
+          u"gone.example----备案已被删除"_s, u"odd.example----未知"_s, u"empty.example----"_s,
+          u"例子.中国----粤ICP备7号"_s, u"----空"_s, u"共:7个域名"_s})
+        QVERIFY2(text.contains(line + u"\r\n"_s), qPrintable(line));
+}
+
+void TestBatchMode::blockOnStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("gbk");
+    QTest::newRow("UTF-8 by default") << QStringList() << false;
+    QTest::newRow("--encoding gbk") << QStringList{u"--encoding"_s, u"gbk"_s} << true;
+    QTest::newRow("--encoding utf-8") << QStringList{u"--encoding"_s, u"utf-8"_s} << false;
+}
+
+void TestBatchMode::blockOnStandardOutput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, gbk);
+    Site site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in.txt"_s);
+    QVERIFY(writeFile(input, mixedInput()));
+
+    // The input from standard input this time.
+    const Finished batch =
+        runBatch(QStringList{u"--batch"_s, u"-"_s, u"--quiet"_s} + options, mixedInput());
+
+    QCOMPARE(batch.status, 3);
+    QVERIFY(batch.err.isEmpty());
+    const QString block = AnsiText::decode(windowExport(input, {}, dir.filePath(u"w.txt"_s)));
+    QCOMPARE(batch.out, gbk ? AnsiText::encode(block) : block.toUtf8());
+}
+
+void TestBatchMode::csvParses()
+{
+    LookupSite site;
+    site.setPage(u"empty.example"_s, QString());
+    // A number that runs over a line break, with a comma and a quote in it.
+    const QString oddNumber = u"京ICP备1,\n2\"号"_s;
+    site.setPage(u"odd.example"_s, LookupSite::registeredPage(oddNumber));
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in.txt"_s);
+    // Fields that need quoting: a comma, a quote, a line break; and an empty line.
+    QVERIFY(writeFile(input, AnsiText::encode(u"a,b.example\r\nq\"uote.example\r\nodd."
+                                              u"example\r\n\r\nempty.example\r\n中文.example"_s)));
+    const QString output = dir.filePath(u"out.csv"_s);
+
+    const Finished batch = runBatch(
+        {u"--batch"_s, input, u"--output"_s, output, u"--format"_s, u"csv"_s, u"--jobs"_s, u"3"_s});
+
+    QCOMPARE(batch.status, 3);
+    const auto row = [](int number, const QString &domain, const QString &bei, const QString &zt) {
+        return QStringList{QString::number(number), domain, bei, zt};
+    };
+    const QList<QStringList> expected{
+        {u"编号"_s, u"域名"_s, u"备案号"_s, u"查询状态"_s},
+        row(1, u"a,b.example"_s, LookupSite::numberFor(u"a,b.example"_s, 1), kDone),
+        row(2, u"q\"uote.example"_s, LookupSite::numberFor(u"q\"uote.example"_s, 1), kDone),
+        row(3, u"odd.example"_s, oddNumber, kDone),
+        row(4, QString(), LookupSite::numberFor(QString(), 1), kDone),
+        row(5, u"empty.example"_s, QString(), kQuerying),
+        row(6, u"中文.example"_s, LookupSite::numberFor(u"中文.example"_s, 1), kDone),
+    };
+    QCOMPARE(csvRows(output), expected);
+    // RFC 4180 line ends, and UTF-8 whatever the export's code page.
+    QVERIFY(fileContents(output).startsWith(u"编号,域名,备案号,查询状态\r\n1,"_s.toUtf8()));
+
+    // Appended again to the same file: the header is not repeated inside it.
+    QCOMPARE(runBatch({u"--batch"_s, input, u"--output"_s, output, u"--format"_s, u"csv"_s,
+                       u"--quiet"_s})
+                 .status,
+             3);
+    const QList<QStringList> twice = csvRows(output);
+    QCOMPARE(twice.size(), 13);
+    QCOMPARE(twice.mid(7, 6).first().first(), u"1"_s);
+}
+
+void TestBatchMode::jsonlParses()
+{
+    Site site;
+    const Finished batch =
+        runBatch({u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--quiet"_s},
+                 AnsiText::encode(u"reg.example\r\nnone.example\r\nempty.example\r\n"
+                                  u"quo\"te\\back.example\r\n"_s));
+
+    QCOMPARE(batch.status, 3);
+    const QList<QByteArray> lines = batch.out.split('\n');
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines.last().isEmpty());
+    QList<QJsonObject> rows;
+    for (const QByteArray &line : lines.first(4)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
+        rows.append(document.object());
+    }
+    const auto object = [](int number, const QString &domain, const QString &bei,
+                           const QString &zt) {
+        return QJsonObject{
+            {u"编号"_s, number}, {u"域名"_s, domain}, {u"备案号"_s, bei}, {u"查询状态"_s, zt}};
+    };
+    QCOMPARE(rows, (QList<QJsonObject>{
+                       object(1, u"reg.example"_s, u"京ICP备12345678号-1"_s, kDone),
+                       object(2, u"none.example"_s, u"未备案"_s, kDone),
+                       object(3, u"empty.example"_s, QString(), kQuerying),
+                       object(4, u"quo\"te\\back.example"_s,
+                              LookupSite::numberFor(u"quo\"te\\back.example"_s, 1), kDone),
+                   }));
+}
+
+void TestBatchMode::exitStatuses_data()
+{
+    QTest::addColumn<QString>("domains");
+    QTest::addColumn<QString>("input");  // "missing", "directory" or "file"
+    QTest::addColumn<QString>("output"); // "stdout", "file" or "directory"
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // a piece of standard error
+
+    QTest::newRow("every row got a page")
+        << u"a.example\r\nb.example"_s << u"file"_s << u"stdout"_s << QStringList() << 0
+        << u"共 2 个域名：已备案 2，未备案 0，备案已被删除 0，未知 0，未取得页面 0"_s;
+    QTest::newRow("a row without a page") << u"a.example\r\nempty.example"_s << u"file"_s
+                                          << u"file"_s << QStringList() << 3 << u"未取得页面 1"_s;
+    QTest::newRow("input missing")
+        << u""_s << u"missing"_s << u"file"_s << QStringList() << 1 << u"无法读取文件"_s;
+    QTest::newRow("input is a directory")
+        << u""_s << u"directory"_s << u"stdout"_s << QStringList() << 1 << u"无法读取文件"_s;
+    QTest::newRow("output is a directory")
+        << u"a.example"_s << u"file"_s << u"directory"_s << QStringList() << 1 << u"无法写入"_s;
+    QTest::newRow("jobs out of range") << u"a.example"_s << u"file"_s << u"stdout"_s
+                                       << QStringList{u"--jobs"_s, u"65"_s} << 2 << u"--jobs"_s;
+    QTest::newRow("unknown format") << u"a.example"_s << u"file"_s << u"stdout"_s
+                                    << QStringList{u"--format"_s, u"xml"_s} << 2 << u"--format"_s;
+}
+
+void TestBatchMode::exitStatuses()
+{
+    QFETCH(QString, domains);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QStringList, more);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    LookupSite site;
+    site.setPage(u"empty.example"_s, QString());
+    QTemporaryDir dir;
+    QString inputPath = dir.filePath(u"in.txt"_s);
+    if (input == u"file")
+        QVERIFY(writeFile(inputPath, AnsiText::encode(domains)));
+    else if (input == u"directory")
+        inputPath = dir.path();
+    QStringList arguments{u"--batch"_s, inputPath};
+    QString outputPath = dir.filePath(u"out.txt"_s);
+    if (output == u"directory")
+        outputPath = dir.path();
+    if (output != u"stdout")
+        arguments << u"--output"_s << outputPath;
+
+    const Finished batch = runBatch(arguments + more);
+
+    QCOMPARE(batch.status, status);
+    QVERIFY2(QString::fromUtf8(batch.err).contains(message), batch.err.constData());
+    if (status == 1 || status == 2) {
+        // Nothing written anywhere, nothing asked.
+        QVERIFY(batch.out.isEmpty());
+        QVERIFY(!QFileInfo(outputPath).isFile());
+        QVERIFY(site.asked().isEmpty());
+    } else if (output == u"file") {
+        QVERIFY(batch.out.isEmpty());
+        QVERIFY(fileContents(outputPath).endsWith(AnsiText::encode(u"共:2个域名\r\n"_s)));
+    } else {
+        QVERIFY(batch.out.endsWith(u"共:2个域名\r\n"_s.toUtf8()));
+    }
+    if (status == 2)
+        QVERIFY(batch.err.contains("--batch"));
+    // Not a terminal: plain lines, nothing that moves a cursor.
+    QVERIFY(!batch.err.contains('\r'));
+    QVERIFY(!batch.err.contains('\x1b'));
+}
+
+void TestBatchMode::interruptFinishesRowsInFlight_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TestBatchMode::interruptFinishesRowsInFlight()
+{
+    QFETCH(int, signal);
+    LookupSite site;
+    site.hold(u"held.example"_s);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in.txt"_s);
+    QVERIFY(writeFile(input, "a.example\r\nheld.example\r\nc.example\r\nd.example\r\ne.example"));
+
+    QProcess program;
+    start(program, {u"--batch"_s, input, u"--format"_s, u"csv"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
+    ::kill(pid_t(program.processId()), signal);
+    // The program waits for the row in flight; once it has its answer, it writes.
+    QByteArray said;
+    QTRY_VERIFY((said += program.readAllStandardError()).contains("收到中断信号"));
+    site.release();
+    const Finished batch = finish(program);
+
+    QCOMPARE(batch.status, 3);
+    QCOMPARE(site.asked(), (QStringList{u"a.example"_s, u"held.example"_s}));
+    QCOMPARE(QString::fromUtf8(batch.out),
+             u"编号,域名,备案号,查询状态\r\n1,a.example,%1,查询完毕\r\n"
+             u"2,held.example,%2,查询完毕\r\n3,c.example,,查询中\r\n4,d.example,,查询中\r\n"
+             u"5,e.example,,查询中\r\n"_s.arg(LookupSite::numberFor(u"a.example"_s, 1),
+                                              LookupSite::numberFor(u"held.example"_s, 1)));
+}
+
+void TestBatchMode::secondInterruptWritesAtOnce()
+{
+    LookupSite site;
+    site.hold(u"held.example"_s);
+
+    QProcess program;
+    start(program, {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--timeout"_s, u"600"_s});
+    program.write("a.example\r\nheld.example\r\nc.example");
+    program.closeWriteChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
+    ::kill(pid_t(program.processId()), SIGINT);
+    QByteArray said;
+    QTRY_VERIFY((said += program.readAllStandardError()).contains("收到中断信号"));
+    ::kill(pid_t(program.processId()), SIGINT);
+    // Written while the site still holds the answer.
+    const Finished batch = finish(program);
+    QCOMPARE(site.waiting(), 1);
+    site.release();
+
+    QCOMPARE(batch.status, 3);
+    const QList<QByteArray> lines = batch.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(u"查询状态"_s).toString(), kQuerying);
+    QCOMPARE(QJsonDocument::fromJson(lines[2]).object(), (QJsonObject{{u"编号"_s, 3},
+                                                                      {u"域名"_s, u"c.example"_s},
+                                                                      {u"备案号"_s, QString()},
+                                                                      {u"查询状态"_s, kQuerying}}));
+}
+
+void TestBatchMode::jobsKeepThatManyInFlight()
+{
+    LookupSite site;
+    site.setAnswerDelay(60);
+    QByteArray input;
+    for (int i = 1; i <= 12; ++i)
+        input += "d" + QByteArray::number(i) + ".example\r\n";
+
+    const Finished batch = runBatch(
+        {u"--batch"_s, u"-"_s, u"--jobs"_s, u"3"_s, u"--format"_s, u"csv"_s, u"--quiet"_s}, input);
+
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(site.peakConcurrency(), 3);
+    QCOMPARE(site.asked().size(), 12);
+    // Written in list order, whatever order the answers came in.
+    const QList<QByteArray> lines = batch.out.split('\n');
+    for (int i = 1; i <= 12; ++i)
+        QVERIFY(lines[i].startsWith(
+            QByteArray(QByteArray::number(i) + ",d" + QByteArray::number(i) + ".")));
+}
+
+void TestBatchMode::delaySpacesRequests()
+{
+    constexpr int kDelayMs = 100;
+    LookupSite site;
+
+    const Finished batch = runBatch({u"--batch"_s, u"-"_s, u"--jobs"_s, u"4"_s, u"--delay"_s,
+                                     QString::number(kDelayMs), u"--quiet"_s},
+                                    "a.example\r\nb.example\r\nc.example\r\nd.example\r\n");
+
+    QCOMPARE(batch.status, 0);
+    const QList<double> arrivals = site.arrivals();
+    QCOMPARE(arrivals.size(), 4);
+    // The gaps the program keeps, as the site sees them on a busy machine.
+    for (int i = 1; i < arrivals.size(); ++i)
+        QVERIFY2(arrivals[i] - arrivals[i - 1] >= kDelayMs / 2,
+                 qPrintable(u"gap %1: %2 ms"_s.arg(i).arg(arrivals[i] - arrivals[i - 1])));
+    QVERIFY(arrivals.last() - arrivals.first() >= 3 * kDelayMs - kDelayMs / 2);
+}
+
+void TestBatchMode::retriesRowsWithoutPage()
+{
+    LookupSite site;
+    site.failFirst(u"late.example"_s, 1);
+    site.failFirst(u"never.example"_s, 100);
+    site.setPage(u"odd.example"_s, u"<p>没有标记</p>"_s);
+
+    const Finished batch = runBatch({u"--batch"_s, u"-"_s, u"--retries"_s, u"2"_s, u"--jobs"_s,
+                                     u"2"_s, u"--format"_s, u"csv"_s, u"--quiet"_s},
+                                    "late.example\r\nnever.example\r\nodd.example\r\n");
+
+    QCOMPARE(batch.status, 3);
+    const QStringList asked = site.asked();
+    QCOMPARE(asked.count(u"late.example"_s), 2);
+    QCOMPARE(asked.count(u"never.example"_s), 3);
+    QCOMPARE(asked.count(u"odd.example"_s), 1);
+    QCOMPARE(QString::fromUtf8(batch.out),
+             u"编号,域名,备案号,查询状态\r\n1,late.example,%1,查询完毕\r\n"
+             u"2,never.example,,查询中\r\n3,odd.example,未知,查询错误\r\n"_s.arg(
+                 LookupSite::numberFor(u"late.example"_s, 2)));
+}
+
+void TestBatchMode::timeLimitEndsSilentLookups()
+{
+    LookupSite site;
+    site.hold(u"silent.example"_s);
+
+    const Finished batch = runBatch(
+        {u"--batch"_s, u"-"_s, u"--timeout"_s, u"1"_s, u"--format"_s, u"csv"_s, u"--quiet"_s},
+        "silent.example\r\nb.example\r\n");
+
+    QCOMPARE(site.waiting(), 1);
+    site.release();
+    QCOMPARE(batch.status, 3);
+    QCOMPARE(
+        QString::fromUtf8(batch.out),
+        u"编号,域名,备案号,查询状态\r\n1,silent.example,,查询中\r\n2,b.example,%1,查询完毕\r\n"_s
+            .arg(LookupSite::numberFor(u"b.example"_s, 1)));
+}
+
+void TestBatchMode::progressOnATerminal()
+{
+    LookupSite site;
+    site.setAnswerDelay(150);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in.txt"_s);
+    QVERIFY(writeFile(input, "a.example\r\nb.example\r\nc.example\r\nd.example\r\n"));
+
+    // Standard error on a terminal of its own, as in an interactive shell.
+    QProcess python;
+    python.setProcessEnvironment(headless());
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import os, pty, sys\n"
+                                u"pid, fd = pty.fork()\n"
+                                u"if pid == 0:\n"
+                                u"    os.execv(sys.argv[1], sys.argv[1:])\n"
+                                u"seen = b''\n"
+                                u"while True:\n"
+                                u"    try:\n"
+                                u"        chunk = os.read(fd, 4096)\n"
+                                u"    except OSError:\n"
+                                u"        break\n"
+                                u"    if not chunk:\n"
+                                u"        break\n"
+                                u"    seen += chunk\n"
+                                u"status = os.waitpid(pid, 0)[1]\n"
+                                u"sys.stdout.buffer.write(seen)\n"
+                                u"sys.exit(os.waitstatus_to_exitcode(status))\n"_s,
+                                QStringLiteral(BEIAN_PROGRAM), u"--batch"_s, input, u"--output"_s,
+                                dir.filePath(u"out.txt"_s)});
+    QVERIFY(python.waitForFinished(60000));
+    const QString seen = QString::fromUtf8(python.readAllStandardOutput());
+
+    QCOMPARE(python.exitCode(), 0);
+    // The line is rewritten in place and cleared before the summary.
+    QVERIFY2(seen.contains(u"\r进度 "_s) && seen.contains(u"/4，每秒 "_s), qPrintable(seen));
+    QVERIFY(seen.contains(u"\x1b[K"_s));
+    QVERIFY(seen.contains(u"\r\x1b[K共 4 个域名：已备案 4"_s));
+}
+
+QTEST_GUILESS_MAIN(TestBatchMode)
+#include "tst_batchmode.moc"

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "domains/DomainListModel.h"
+#include "domains/ListCommands.h"
 #include "platform/ListView.h"
 #include "platform/StatusBar.h"
 
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void clearNoKeepsEverything();
     void clearYes_data();
     void clearYes();
+
+    void runsOnItsOwnParts();
 
 private:
     std::unique_ptr<Form1> m_form;
@@ -467,6 +470,43 @@ void TestListCommands::clearYes()
     form.prompts().queueInput(u"new.com"_s);
     press(form, 0);
     QCOMPARE(numbers(*form.model()), QStringList{u"1"_s});
+}
+
+void TestListCommands::runsOnItsOwnParts()
+{
+    // No window: a list, prompts, two dialogs, a selected position and a message line.
+    DomainListModel list;
+    QWidget owner;
+    Prompts prompts(&owner);
+    prompts.setScripted(true);
+    QFileDialog openDialog;
+    QFileDialog saveDialog;
+    int selected = 0;
+    QStringList said;
+    const auto commands = [&] {
+        return ListCommands({list, prompts, openDialog, saveDialog, [&] { return selected; },
+                             [&](const QString &text) {
+                                 said.append(text);
+                             }});
+    };
+
+    prompts.queueInput(u"a.com"_s);
+    prompts.queueInput(u"b.com"_s);
+    commands().AddDomain();
+    commands().AddDomain();
+    const QString path = m_dir->filePath(u"domains.txt"_s);
+    QVERIFY(writeFile(path, "c.com\r\n"));
+    prompts.queueFile(path);
+    commands().ImportDomains();
+    QCOMPARE(openDialog.selectedFiles().value(0), path);
+    selected = 2;
+    commands().deleteSelected();
+
+    QCOMPARE(domains(list), (QStringList{u"a.com"_s, u"c.com"_s}));
+    QCOMPARE(said, (QStringList{u"域名添加成功.."_s, u"域名添加成功.."_s,
+                                u"导入完毕，共导入3个域名。"_s, u"b.com删除成功.."_s}));
+    QCOMPARE(prompts.asked().size(), size_t(3));
+    QCOMPARE(prompts.asked().back().title, u" 打开文件"_s);
 }
 
 QTEST_MAIN(TestListCommands)

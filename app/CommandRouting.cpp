@@ -72,9 +72,9 @@ void Form1::Command2_Click()
     using namespace LookupTexts;
     const QString caption = m_command2->text();
     if (caption == batchRunningCaption) {
-        // The run starts no row after this; the row being fetched is finished.
+        // Clears the run's flag: it starts no row after this; the row being fetched is
+        // finished.
         m_command2->setText(batchStoppingCaption.toString());
-        m_runFlag = false;
         m_batchRun->requestStop();
         return;
     }
@@ -84,7 +84,6 @@ void Form1::Command2_Click()
         return;
     }
 
-    m_runFlag = true;
     m_command2->setText(batchRunningCaption.toString());
     setRowControlsEnabled(*this, false);
     const int rowCount = model()->count();

@@ -85,7 +85,8 @@ private:
     DomainListModel *m_model = nullptr;
     PageFetcher *m_fetcher = nullptr;
     std::unique_ptr<UpdateCheck> m_updateCheck;
-    // The batch run of Command2, asking one row at a time. Ends before the fetcher does.
+    // The batch run of Command2, asking one row at a time. Its state is the run flag: running
+    // until a stop request, which lets no further row start. Ends before the fetcher does.
     std::unique_ptr<BatchRun> m_batchRun;
     ListView *m_listView = nullptr;
     QPushButton *m_command2 = nullptr;
@@ -97,7 +98,4 @@ private:
     QHash<QString, QAction *> m_menuEntries;
     Prompts m_prompts;
     bool m_closing = false;
-    // Set when a batch run starts; a stop request clears it and puts the run into its
-    // stopping state, which starts no further row.
-    bool m_runFlag = false;
 };

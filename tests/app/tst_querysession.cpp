@@ -45,9 +45,7 @@ void TestQuerySession::importQueryStopRestartRequeryExport()
     site.hold(u"d05.example"_s);
 
     Form1 form;
-    form.prompts().setScripted(true);
-    unlockCommands(form);
-    form.show();
+    showScripted(form);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     form.prompts().queueFile(importPath);

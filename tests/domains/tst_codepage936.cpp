@@ -96,9 +96,7 @@ QByteArray exportOf(const QList<QByteArray> &lines)
 void TestCodePage936::init()
 {
     m_form = std::make_unique<Form1>();
-    m_form->prompts().setScripted(true);
-    unlockCommands(*m_form);
-    m_form->show();
+    showScripted(*m_form);
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());

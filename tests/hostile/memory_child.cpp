@@ -43,9 +43,7 @@ int main(int argc, char **argv)
         return 2;
 
     Form1 form;
-    form.prompts().setScripted(true);
-    unlockCommands(form);
-    form.show();
+    showScripted(form);
     form.model()->AppendRow(u"before.com");
     if (exporting) {
         form.prompts().queueFile(args.at(2));

@@ -160,9 +160,7 @@ private:
 void TestHostileFiles::init()
 {
     m_form = std::make_unique<Form1>();
-    m_form->prompts().setScripted(true);
-    unlockCommands(*m_form);
-    m_form->show();
+    showScripted(*m_form);
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());

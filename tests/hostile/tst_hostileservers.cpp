@@ -19,13 +19,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BEIAN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BEIAN_ASAN 1
-#endif
-#endif
+#include "Sanitizers.h"
 #ifdef BEIAN_ASAN
 // Part of the sanitizers' public interface; GCC ships no header that declares it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();

@@ -13,13 +13,7 @@
 
 #include "TestFiles.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BEIAN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BEIAN_ASAN 1
-#endif
-#endif
+#include "Sanitizers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -126,9 +120,7 @@ void TestMemoryLimits::hugeFileRefusedBeforeReading()
         QSKIP("this file system holds no sparse file of a terabyte");
 
     Form1 form;
-    form.prompts().setScripted(true);
-    unlockCommands(form);
-    form.show();
+    showScripted(form);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.model()->AppendRow(u"before.com");
     form.prompts().queueFile(path);

@@ -15,6 +15,15 @@ inline void unlockCommands(Form1 &form)
     form.Command2()->setEnabled(true);
 }
 
+// A window as most tests want it: its questions answered by the test, its four working buttons
+// usable, and shown (the caller waits until it is exposed).
+inline void showScripted(Form1 &form)
+{
+    form.prompts().setScripted(true);
+    unlockCommands(form);
+    form.show();
+}
+
 // The enabled state of the list and the five buttons, in a fixed order: ListView1, Command1 0,
 // 2, 3, Command2, Command1 4.
 inline QList<bool> controlStates(const Form1 &form)

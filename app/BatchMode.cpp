@@ -556,7 +556,10 @@ int runBatchMode(const BatchOptions &options)
     run.setSettings({.jobs = options.jobs,
                      .delayMs = options.delayMs,
                      .retries = options.retries,
-                     .retryPauseMs = 500});
+                     .retryPauseMs = 500,
+                     // No window waits for its turn between rows; a signal is heard while the
+                     // fetches wait.
+                     .yieldBetweenRows = false});
     ProgressLine progress(run, rows, options.quiet);
 
     QEventLoop loop;

@@ -23,7 +23,10 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Exit:
         return commandLine.exitStatus;
     case CommandLine::Action::Batch: {
-        // No GUI platform: the batch runs on a server without a display.
+        // No GUI platform: the batch runs on a server without a display. Qt's own event
+        // dispatcher wakes for each answer with less work than GLib's, which only the window's
+        // desktop integration needs.
+        qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
         return runBatchMode(commandLine.batch);
     }

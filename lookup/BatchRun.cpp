@@ -154,7 +154,10 @@ void BatchRun::answered(quint64 token, const QString &page)
     } else {
         endRow(asked.position, gotPage);
     }
-    schedulePump();
+    if (!m_settings.yieldBetweenRows && m_state == State::Running)
+        pump();
+    else
+        schedulePump();
 }
 
 void BatchRun::endRow(int position, bool gotPage)

@@ -43,6 +43,9 @@ public:
         int retries = 0;
         // The pause before the first retry of a row; each further retry waits twice as long.
         int retryPauseMs = 500;
+        // Whether the next row waits until the event loop has handled what it holds (a click
+        // on the stop button, say) or starts as soon as an answer frees its place.
+        bool yieldBetweenRows = true;
     };
 
     BatchRun(DomainListModel &list, PageFetcher &fetcher, QObject *parent = nullptr);

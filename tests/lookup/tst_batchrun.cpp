@@ -78,13 +78,18 @@ private Q_SLOTS:
 void TestBatchRun::everyRowGetsItsOwnAnswer_data()
 {
     QTest::addColumn<int>("jobs");
-    QTest::newRow("one at a time") << 1;
-    QTest::newRow("three in flight") << 3;
+    // Whether a freed place waits for the event loop (the window) or is taken at once.
+    QTest::addColumn<bool>("yield");
+    QTest::newRow("one at a time") << 1 << true;
+    QTest::newRow("three in flight") << 3 << true;
+    QTest::newRow("one at a time, no yield") << 1 << false;
+    QTest::newRow("three in flight, no yield") << 3 << false;
 }
 
 void TestBatchRun::everyRowGetsItsOwnAnswer()
 {
     QFETCH(int, jobs);
+    QFETCH(bool, yield);
     LookupSite site;
     site.setPage(u"d2.example"_s, u"<p>未备案</p>"_s);
     site.setPage(u"d3.example"_s, QString());
@@ -92,7 +97,7 @@ void TestBatchRun::everyRowGetsItsOwnAnswer()
     f.list.setCell(3, Column::bei, u"旧号"_s);
     // The first row answers last: the others overtake it when several are in flight.
     site.hold(u"d1.example"_s);
-    f.runAll({.jobs = jobs});
+    f.runAll({.jobs = jobs, .yieldBetweenRows = yield});
     QCOMPARE(f.run.state(), BatchRun::State::Running);
 
     if (jobs > 1) {

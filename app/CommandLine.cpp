@@ -16,7 +16,7 @@ constexpr QStringView kProgram = u"beian-batch";
 
 enum class Group { Address, Batch, General, Qt };
 
-struct OptionSpec
+struct OptionEntry
 {
     QStringView names; // comma-separated
     QStringView valueName;
@@ -26,7 +26,7 @@ struct OptionSpec
 
 // Qt's own options for the window (-platform, -style, ...) pass through to the application
 // object, which reads them itself; they are accepted here so that they are not unknown.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {u"lookup-host", u"主机", Group::Address,
      u"备案查询网站的主机，可带 :端口（优先于环境变量 BEIAN_LOOKUP_HOST）"},
     {u"update-host", u"主机", Group::Address,
@@ -64,35 +64,35 @@ constexpr QStringView kUsage =
     u"用法：beian-batch [--lookup-host 主机] [--update-host 主机] [--forum-url 地址]\n"
     u"      beian-batch --batch 文件 [--output 文件] [--format block|csv|jsonl] [--jobs N] ...\n";
 
-QStringList namesOf(const OptionSpec &spec)
+QStringList namesOf(const OptionEntry &entry)
 {
-    return spec.names.toString().split(u',');
+    return entry.names.toString().split(u',');
 }
 
-QString optionLabel(const OptionSpec &spec)
+QString optionLabel(const OptionEntry &entry)
 {
     QStringList labels;
-    for (const QString &name : namesOf(spec))
+    for (const QString &name : namesOf(entry))
         labels << (name.size() == 1 ? u"-"_s : u"--"_s) + name;
     QString label = labels.join(u", "_s);
-    if (!spec.valueName.isEmpty())
-        label += u" <"_s + spec.valueName.toString() + u'>';
+    if (!entry.valueName.isEmpty())
+        label += u" <"_s + entry.valueName.toString() + u'>';
     return label;
 }
 
 QString optionsOfGroup(Group group)
 {
     QString text;
-    for (const OptionSpec &spec : kOptions) {
-        if (spec.group != group)
+    for (const OptionEntry &entry : kOptions) {
+        if (entry.group != group)
             continue;
-        const QString label = optionLabel(spec);
+        const QString label = optionLabel(entry);
         // Chinese value names are two columns wide each; pad by display width.
         int width = 0;
         for (QChar c : label)
             width += c.unicode() >= 0x1100 ? 2 : 1;
-        text += u"  "_s + label + QString(qMax(2, 26 - width), u' ') + spec.description.toString() +
-                u'\n';
+        text += u"  "_s + label + QString(qMax(2, 26 - width), u' ') +
+                entry.description.toString() + u'\n';
     }
     return text;
 }
@@ -235,10 +235,10 @@ CommandLine parseCommandLine(const QStringList &arguments, QTextStream &out, QTe
     QCommandLineParser parser;
     // Qt's own options are written with one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionSpec &spec : kOptions) {
-        QCommandLineOption option(namesOf(spec), spec.description.toString(),
-                                  spec.valueName.toString());
-        if (spec.group == Group::Qt)
+    for (const OptionEntry &entry : kOptions) {
+        QCommandLineOption option(namesOf(entry), entry.description.toString(),
+                                  entry.valueName.toString());
+        if (entry.group == Group::Qt)
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
@@ -271,9 +271,9 @@ CommandLine parseCommandLine(const QStringList &arguments, QTextStream &out, QTe
         if (const std::optional<UsageError> error = readBatchOptions(parser, result.batch))
             return usageError(error->message, err);
     } else {
-        for (const OptionSpec &spec : kOptions) {
-            const QString name = namesOf(spec).constFirst();
-            if (spec.group == Group::Batch && name != u"batch" && parser.isSet(name))
+        for (const OptionEntry &entry : kOptions) {
+            const QString name = namesOf(entry).constFirst();
+            if (entry.group == Group::Batch && name != u"batch" && parser.isSet(name))
                 return usageError(u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }

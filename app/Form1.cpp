@@ -93,7 +93,7 @@ void Form1::buildControls()
             m_listView->setObjectName(c.name.toString());
             m_listView->setFont(chineseListFont());
             m_listView->setModel(m_model);
-            for (const ColumnSpec &column : kColumns) {
+            for (const ColumnEntry &column : kColumns) {
                 m_listView->header()->resizeSection(static_cast<int>(column.key),
                                                     twipsToPixels(column.widthTwips));
             }

@@ -5,7 +5,7 @@
 #include <QStringView>
 
 // The four columns of the domain list: key, header text and width in twips.
-struct ColumnSpec
+struct ColumnEntry
 {
     Column key;
     QStringView keyName;
@@ -13,7 +13,7 @@ struct ColumnSpec
     int widthTwips;
 };
 
-inline constexpr ColumnSpec kColumns[kColumnCount] = {
+inline constexpr ColumnEntry kColumns[kColumnCount] = {
     {Column::bh, u"bh", u"编号", 800},
     {Column::ym, u"ym", u"域名", 3000},
     {Column::bei, u"bei", u"备案号", 4000},

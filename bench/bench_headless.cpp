@@ -10,6 +10,7 @@
 //                                  them, and written as a block to a file: the peak resident
 //                                  memory this adds, per row
 #include "BenchSupport.h"
+#include "ProcStatus.h"
 
 #include "app/BatchMode.h"
 #include "domains/DomainListModel.h"
@@ -29,19 +30,6 @@ using namespace Bench;
 namespace {
 
 constexpr int kLookups = 2000;
-
-// The peak resident memory of this process so far, in bytes.
-qint64 peakResidentBytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
 
 // Runs the program over kLookups rows against the site with the given jobs; the wall time in
 // milliseconds, or negative when it failed.
@@ -135,7 +123,7 @@ int memory(const QString &dir)
         }
         if (!writeBatchOutput(options, list).isEmpty())
             return 1;
-        const qint64 peak = peakResidentBytes();
+        const qint64 peak = procStatusBytes("VmHWM:"); // the peak resident memory since the reset
         report("headless_memory_bytes_per_row", double(peak - before) / list.count());
     }
     QFile::remove(output);

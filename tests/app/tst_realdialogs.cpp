@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,6 +57,58 @@ void backToWindow(QWidget &window)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// A window as these tests want it: its four working buttons usable, one row in its list, and
+// shown (the caller waits until it is active).
+void showWithOneRow(Form1 &form)
+{
+    unlockCommands(form);
+    form.model()->AppendRow(u"a.example"_s);
+    form.show();
+}
+
+// Whether the dialog is up and has the keyboard: the moment a user starts on it.
+std::function<bool()> activeDialog(QWidget *dialog)
+{
+    return [dialog] {
+        return dialog->isVisible() && QApplication::activeWindow() == dialog;
+    };
+}
+
+// Whether a modal box of the type is up and has the keyboard; keeps it in `box` for the test.
+template<class Box> std::function<bool()> activeModalBox(QPointer<Box> &box)
+{
+    return [&box] {
+        box = qobject_cast<Box *>(QApplication::activeModalWidget());
+        return box && QApplication::activeWindow() == box;
+    };
+}
+
+// Closes the box the given way, with its own accept and reject buttons given. A box still open
+// after the wait is rejected, so that the test goes on and fails on what it checks.
+void closeBox(QDialog *dialog, Way way, QAbstractButton *accept, QAbstractButton *reject)
+{
+    const QPointer<QDialog> box = dialog; // the box may delete itself as it closes
+    switch (way) {
+    case Way::Enter:
+        keyThroughWindow(box, Qt::Key_Return);
+        break;
+    case Way::AcceptButton:
+        clickThroughWindow(accept);
+        break;
+    case Way::RejectButton:
+        clickThroughWindow(reject);
+        break;
+    case Way::Escape:
+        keyThroughWindow(box, Qt::Key_Escape);
+        break;
+    default:
+        box->windowHandle()->close();
+        break;
+    }
+    if (!QTest::qWaitFor([&] { return !box || !box->isVisible(); }) && box)
+        box->reject();
 }
 
 QLineEdit *fileNameField(QFileDialog *dialog)
@@ -221,22 +275,18 @@ void TestRealDialogs::fileDialogLeavesNextInputToWindow()
 
     LookupSite site;
     Form1 form;
-    unlockCommands(form);
-    form.model()->AppendRow(u"a.example"_s);
-    form.show();
+    showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QFileDialog *dialog = saving ? form.CommonDialog2() : form.CommonDialog1();
     QString problem = u"the dialog never came up"_s;
-    const auto drive = whenReady(
-        [&] { return dialog->isVisible() && QApplication::activeWindow() == dialog; },
-        [&] {
-            problem = closeDialog(dialog, path, way);
-            if (problem.isEmpty() && !QTest::qWaitFor([&] { return !dialog->isVisible(); }))
-                problem = u"the dialog is still open"_s;
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+    const auto drive = whenReady(activeDialog(dialog), [&] {
+        problem = closeDialog(dialog, path, way);
+        if (problem.isEmpty() && !QTest::qWaitFor([&] { return !dialog->isVisible(); }))
+            problem = u"the dialog is still open"_s;
+        if (dialog->isVisible())
+            dialog->reject();
+    });
     QPushButton *opener = form.Command1(saving ? 3 : 2);
     clickThroughWindow(opener);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -288,18 +338,15 @@ void TestRealDialogs::fileChoicesListFiles()
         QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "from.example\r\n"));
 
     Form1 form;
-    unlockCommands(form);
-    form.model()->AppendRow(u"a.example"_s);
-    form.show();
+    showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QFileDialog *dialog = saving ? form.CommonDialog2() : form.CommonDialog1();
 
     QString problem = u"the dialog never came up"_s;
     QString chosenLabel;
     QStringList names;
-    const auto drive = whenReady(
-        [&] { return dialog->isVisible() && QApplication::activeWindow() == dialog; },
-        [&] {
+    const auto drive =
+        whenReady(activeDialog(dialog), [&] {
             problem = openFolder(dialog, dir.path(), u"a.txt"_s) ? QString()
                                                                  : u"the folder did not open"_s;
             auto *choices = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
@@ -358,17 +405,12 @@ void TestRealDialogs::fileDialogOffersLastFileAgain()
     QVERIFY(writeFile(path, saving ? "" : "b.example\r\n"));
 
     Form1 form;
-    unlockCommands(form);
-    form.model()->AppendRow(u"a.example"_s);
-    form.show();
+    showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QFileDialog *dialog = saving ? form.CommonDialog2() : form.CommonDialog1();
-    const auto dialogActive = [&] {
-        return dialog->isVisible() && QApplication::activeWindow() == dialog;
-    };
 
     QString problem = u"the dialog never came up"_s;
-    const auto first = whenReady(dialogActive, [&] {
+    const auto first = whenReady(activeDialog(dialog), [&] {
         problem = closeDialog(dialog, path, Way::Enter);
         if (dialog->isVisible())
             dialog->reject();
@@ -379,7 +421,7 @@ void TestRealDialogs::fileDialogOffersLastFileAgain()
 
     // The second time the field holds the file chosen last, and Enter alone takes it again.
     QString offered;
-    const auto second = whenReady(dialogActive, [&] {
+    const auto second = whenReady(activeDialog(dialog), [&] {
         offered = fileNameField(dialog)->text();
         keyThroughWindow(dialog, Qt::Key_Return);
         if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }))
@@ -417,40 +459,16 @@ void TestRealDialogs::inputBoxLeavesNextInputToWindow()
 
     LookupSite site;
     Form1 form;
-    unlockCommands(form);
-    form.model()->AppendRow(u"a.example"_s);
-    form.show();
+    showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QPointer<QInputDialog> box;
-    const auto answer = whenReady(
-        [&] {
-            box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-            return box && QApplication::activeWindow() == box;
-        },
-        [&] {
-            typeThroughWindow(box, u"example.com"_s);
-            auto *buttons = box->findChild<QDialogButtonBox *>();
-            switch (way) {
-            case Way::Enter:
-                keyThroughWindow(box, Qt::Key_Return);
-                break;
-            case Way::AcceptButton:
-                clickThroughWindow(buttons->button(QDialogButtonBox::Ok));
-                break;
-            case Way::RejectButton:
-                clickThroughWindow(buttons->button(QDialogButtonBox::Cancel));
-                break;
-            case Way::Escape:
-                keyThroughWindow(box, Qt::Key_Escape);
-                break;
-            default:
-                box->windowHandle()->close();
-                break;
-            }
-            if (!QTest::qWaitFor([&] { return !box || !box->isVisible(); }) && box)
-                box->reject();
-        });
+    const auto answer = whenReady(activeModalBox(box), [&] {
+        typeThroughWindow(box, u"example.com"_s);
+        auto *buttons = box->findChild<QDialogButtonBox *>();
+        closeBox(box, way, buttons->button(QDialogButtonBox::Ok),
+                 buttons->button(QDialogButtonBox::Cancel));
+    });
     clickThroughWindow(form.Command1(0));
     QCOMPARE(form.s1()->panelText(2), message);
     backToWindow(form);
@@ -487,41 +505,16 @@ void TestRealDialogs::messageBoxLeavesNextInputToWindow()
 
     LookupSite site;
     Form1 form;
-    unlockCommands(form);
-    form.model()->AppendRow(u"a.example"_s);
-    form.show();
+    showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QPointer<QMessageBox> box;
     QString text;
-    const auto answer = whenReady(
-        [&] {
-            box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            return box && QApplication::activeWindow() == box;
-        },
-        [&] {
-            text = box->text();
-            QAbstractButton *yes = box->button(QMessageBox::Yes);
-            switch (way) {
-            case Way::Enter:
-                keyThroughWindow(box, Qt::Key_Return);
-                break;
-            case Way::AcceptButton:
-                clickThroughWindow(yes ? yes : box->button(QMessageBox::Ok));
-                break;
-            case Way::RejectButton:
-                clickThroughWindow(box->button(QMessageBox::No));
-                break;
-            case Way::Escape:
-                keyThroughWindow(box, Qt::Key_Escape);
-                break;
-            default:
-                box->windowHandle()->close();
-                break;
-            }
-            if (!QTest::qWaitFor([&] { return !box || !box->isVisible(); }) && box)
-                box->reject();
-        });
+    const auto answer = whenReady(activeModalBox(box), [&] {
+        text = box->text();
+        QAbstractButton *yes = box->button(QMessageBox::Yes);
+        closeBox(box, way, yes ? yes : box->button(QMessageBox::Ok), box->button(QMessageBox::No));
+    });
     form.menuEntry(entry)->trigger();
     QCOMPARE(text, entry == u"clear"
                        ? u"确定要清空列表?"_s

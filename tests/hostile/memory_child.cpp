@@ -6,6 +6,7 @@
 // and the row count on two lines of UTF-8 and exits with 0: an end by running out of memory
 // shows as a crash instead.
 #include "FormHelpers.h"
+#include "ProcStatus.h"
 
 #include "app/Form1.h"
 #include "domains/DomainListModel.h"
@@ -17,22 +18,6 @@
 #include <cstdio>
 
 #include <sys/resource.h>
-
-namespace {
-
-qint64 addressSpaceInUse()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -51,7 +36,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication::processEvents();
 
-    const qint64 inUse = addressSpaceInUse();
+    const qint64 inUse = procStatusBytes("VmSize:"); // the address space in use
     if (inUse < 0)
         return 3;
     const rlim_t limit = rlim_t(inUse) + rlim_t(args.last().toLongLong()) * 1024 * 1024;

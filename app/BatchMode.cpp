@@ -86,11 +86,16 @@ QString summary(int rows, int registered, int unregistered, int deleted, int unk
 }
 } // namespace BatchTexts
 
-void printError(const QString &text)
+void writeToStandardError(const QString &text)
 {
-    const QByteArray bytes = (BatchTexts::programPrefix % text % u"\n"_s).toUtf8();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+void printError(const QString &text)
+{
+    writeToStandardError(BatchTexts::programPrefix % text % u"\n"_s);
 }
 
 // The list's four column names, the header of the csv output.
@@ -367,7 +372,7 @@ public:
         if (m_quiet)
             return;
         clear();
-        write(text.toString() % u"\n"_s);
+        writeToStandardError(text.toString() % u"\n"_s);
     }
 
     void finish(const QString &summary)
@@ -376,7 +381,7 @@ public:
         if (m_quiet)
             return;
         clear();
-        write(summary % u"\n"_s);
+        writeToStandardError(summary % u"\n"_s);
     }
 
 private:
@@ -389,25 +394,18 @@ private:
         const QString line =
             BatchTexts::progress(done, m_total, rate, left, m_run.rowsWithoutPage());
         if (m_terminal) {
-            write(u"\r"_s % line % u"\x1b[K"_s);
+            writeToStandardError(u"\r"_s % line % u"\x1b[K"_s);
             m_shown = true;
         } else {
-            write(line % u"\n"_s);
+            writeToStandardError(line % u"\n"_s);
         }
     }
 
     void clear()
     {
         if (m_shown)
-            write(u"\r\x1b[K"_s);
+            writeToStandardError(u"\r\x1b[K"_s);
         m_shown = false;
-    }
-
-    static void write(const QString &text)
-    {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
     }
 
     const BatchRun &m_run;
@@ -443,7 +441,9 @@ QString readBatchInput(const BatchOptions &options, DomainListModel &list)
     if (options.input != u"-")
         return importInto(list, options.input);
 
-    using namespace FileTexts;
+    const auto sayWhy = [](QStringView reason) {
+        return BatchTexts::cannotRead(BatchTexts::standardInput, reason.toString());
+    };
     try {
         QByteArray bytes;
         char buffer[65536];
@@ -454,19 +454,13 @@ QString readBatchInput(const BatchOptions &options, DomainListModel &list)
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                return BatchTexts::cannotRead(BatchTexts::standardInput,
-                                              AnsiText::reasonForError(errno, false));
+                return sayWhy(AnsiText::reasonForError(errno, false));
             }
             bytes.append(buffer, qsizetype(got));
         }
-        const QByteArray utf8 = AnsiText::decodeToUtf8(bytes);
-        bytes = QByteArray();
-        const ImportLines lines(utf8);
-        if (lines.size() > DomainListModel::kMaxRows || !list.appendUtf8Rows(lines))
-            return BatchTexts::cannotRead(BatchTexts::standardInput, kTooManyLines.toString());
-        return {};
+        return appendImport(list, decodeImportFile(std::move(bytes)), sayWhy);
     } catch (const std::bad_alloc &) {
-        return BatchTexts::cannotRead(BatchTexts::standardInput, kTooLargeForMemory.toString());
+        return sayWhy(FileTexts::kTooLargeForMemory);
     }
 }
 
@@ -484,17 +478,8 @@ QString writeBatchOutput(const BatchOptions &options, const DomainListModel &lis
         options.format == Format::Csv && (!toFile || fileIsEmpty(options.output));
 
     const auto produce = [&](const ExportSink &write) {
-        if (options.format == Format::Block) {
-            QByteArray encoded;
-            return exportBlockPieces(list, startOnNewLine, [&](QStringView piece) {
-                encoded.truncate(0);
-                if (gbk)
-                    AnsiText::appendEncoded(piece, encoded);
-                else
-                    encoded = piece.toUtf8();
-                return write(encoded);
-            });
-        }
+        if (options.format == Format::Block)
+            return writeExportBlock(list, startOnNewLine, gbk, write);
         if (csvHeader && !write(QByteArrayView(kCsvHeader)))
             return false;
         for (int first = 1; first <= rows; first += kRowsPerPart) {

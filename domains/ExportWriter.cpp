@@ -94,20 +94,28 @@ bool forEachPiece(const DomainListModel &model, bool startOnNewLine, qsizetype m
 
 QString exportBlock(const DomainListModel &model, bool startOnNewLine)
 {
+    const qsizetype bound = blockBound(model);
     QString block;
-    block.reserve(blockBound(model));
-    forEachPiece(model, startOnNewLine, qMax(blockBound(model), qsizetype(64)),
-                 [&block](QStringView piece) {
-                     block += piece;
-                     return true;
-                 });
+    block.reserve(bound);
+    forEachPiece(model, startOnNewLine, qMax(bound, qsizetype(64)), [&block](QStringView piece) {
+        block += piece;
+        return true;
+    });
     return block;
 }
 
-bool exportBlockPieces(const DomainListModel &model, bool startOnNewLine,
-                       const std::function<bool(QStringView piece)> &take)
+bool writeExportBlock(const DomainListModel &model, bool startOnNewLine, bool inCodePage,
+                      const ExportSink &write)
 {
-    return forEachPiece(model, startOnNewLine, kPieceChars, take);
+    QByteArray encoded;
+    return forEachPiece(model, startOnNewLine, kPieceChars, [&](QStringView piece) {
+        encoded.truncate(0);
+        if (inCodePage)
+            AnsiText::appendEncoded(piece, encoded);
+        else
+            encoded = piece.toUtf8();
+        return write(encoded);
+    });
 }
 
 bool endsInsideLine(const QString &path)
@@ -177,11 +185,6 @@ QString appendExport(const DomainListModel &model, const QString &path)
 {
     const bool startOnNewLine = endsInsideLine(path);
     return appendInOnePiece(path, [&](const ExportSink &write) {
-        QByteArray encoded;
-        return forEachPiece(model, startOnNewLine, kPieceChars, [&](QStringView piece) {
-            encoded.truncate(0);
-            AnsiText::appendEncoded(piece, encoded);
-            return write(encoded);
-        });
+        return writeExportBlock(model, startOnNewLine, true, write);
     });
 }

@@ -13,12 +13,6 @@ class QFile;
 // fresh line. Every line end is CR LF. With startOnNewLine the block first ends the file's
 // unfinished last line.
 QString exportBlock(const DomainListModel &model, bool startOnNewLine = false);
-// The same block handed to take in pieces (joined, they are exportBlock's text), so that a huge
-// list is encoded and written a piece at a time. Stops early, returning false, when take
-// returns false.
-bool exportBlockPieces(const DomainListModel &model, bool startOnNewLine,
-                       const std::function<bool(QStringView piece)> &take);
-
 // Whether text appended to the file at path would run into its last line: the file has bytes
 // and does not end in a line end (CR LF or a lone CR, as the import reads them).
 bool endsInsideLine(const QString &path);
@@ -41,3 +35,9 @@ QString appendInOnePiece(const QString &path,
                          const std::function<bool(const ExportSink &)> &produce);
 // The same for bytes at hand.
 QString appendInOnePiece(const QString &path, QByteArrayView bytes);
+
+// Hands exportBlock's bytes to write, encoded in the ANSI code page (or in UTF-8), a piece at a
+// time, so that a huge list is never held whole. Stops early, returning false, when write
+// returns false.
+bool writeExportBlock(const DomainListModel &model, bool startOnNewLine, bool inCodePage,
+                      const ExportSink &write);

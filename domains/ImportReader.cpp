@@ -62,8 +62,14 @@ ImportFile readImportFile(const QString &path)
         result.error = file.error;
         return result;
     }
-    result.utf8 = AnsiText::decodeToUtf8(file.bytes);
-    file.bytes = QByteArray();
+    return decodeImportFile(std::move(file.bytes));
+}
+
+ImportFile decodeImportFile(QByteArray bytes)
+{
+    ImportFile result;
+    result.utf8 = AnsiText::decodeToUtf8(bytes);
+    bytes = QByteArray();
     result.lines = ImportLines(result.utf8);
     return result;
 }

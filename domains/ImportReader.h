@@ -93,3 +93,5 @@ qint64 importMemoryBudget();
 // Reads and decodes the file. A file too large for the memory budget is refused (in error)
 // before anything is read.
 ImportFile readImportFile(const QString &path);
+// The rows the bytes of an import file give, however they were read.
+ImportFile decodeImportFile(QByteArray bytes);

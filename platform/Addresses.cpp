@@ -1,7 +1,6 @@
 #include "platform/Addresses.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -38,14 +37,18 @@ const Address &addressOf(Addresses::Which which)
 
 std::optional<QString> g_commandLine[std::size(kAddresses)];
 
-// An environment value that was refused is reported once, not at every lookup.
-void reportRefusedOnce(const Address &address, const QString &value, const QString &problem)
+// The environment value each address last met, and whether it was of use. The variable is read
+// at every use, but only a value not met before is checked, and a refused one is reported then,
+// not at every lookup.
+struct EnvironmentValue
 {
-    static QSet<QString> reported;
-    const QString key = QString::fromLatin1(address.variable) % u'=' % value;
-    if (reported.contains(key))
-        return;
-    reported.insert(key);
+    QString value;
+    bool usable = false;
+};
+EnvironmentValue g_environment[std::size(kAddresses)];
+
+void reportRefused(const Address &address, const QString &value, const QString &problem)
+{
     const QString line = u"环境变量 %1 的值“%2”不能用作%3：%4，已改用内置地址。\n"_s.arg(
         QString::fromLatin1(address.variable), value, address.name.toString(), problem);
     std::fputs(line.toLocal8Bit().constData(), stderr);
@@ -121,13 +124,16 @@ QString resolve(Which which)
     // Read afresh each time, so that a test or a parent process may change it between uses.
     // An unset or empty variable is no choice at all and says nothing.
     const QString value = qEnvironmentVariable(address.variable).trimmed();
-    if (!value.isEmpty()) {
+    if (value.isEmpty())
+        return buildDefault(which);
+    EnvironmentValue &seen = g_environment[static_cast<int>(which)];
+    if (value != seen.value) {
         const QString problem = problemWith(which, value);
-        if (problem.isEmpty())
-            return value;
-        reportRefusedOnce(address, value, problem);
+        seen = {value, problem.isEmpty()};
+        if (!seen.usable)
+            reportRefused(address, value, problem);
     }
-    return buildDefault(which);
+    return seen.usable ? value : buildDefault(which);
 }
 
 QString lookupHost()

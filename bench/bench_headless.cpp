@@ -10,13 +10,13 @@
 //                                  them, and written as a block to a file: the peak resident
 //                                  memory this adds, per row
 #include "BenchSupport.h"
-#include "ProcStatus.h"
 
 #include "app/BatchMode.h"
 #include "domains/DomainListModel.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
 #include "lookup/RowLookup.h"
+#include "platform/SystemMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -123,7 +123,8 @@ int memory(const QString &dir)
         }
         if (!writeBatchOutput(options, list).isEmpty())
             return 1;
-        const qint64 peak = procStatusBytes("VmHWM:"); // the peak resident memory since the reset
+        const qint64 peak = SystemMemory::procFileBytes(
+            "/proc/self/status", "VmHWM:"); // the peak resident memory since the reset
         report("headless_memory_bytes_per_row", double(peak - before) / list.count());
     }
     QFile::remove(output);

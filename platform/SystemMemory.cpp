@@ -13,25 +13,6 @@
 
 namespace {
 
-// The value of the "Key: 123 kB" line of a file such as /proc/meminfo, in bytes; -1 when
-// there is none.
-qint64 kilobytesLine(const char *path, QByteArrayView key)
-{
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // Files under /proc report no size, so they are read to their end.
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.startsWith(key))
-            continue;
-        bool ok = false;
-        const qint64 kilobytes =
-            line.sliced(key.size()).trimmed().split(' ').value(0).toLongLong(&ok);
-        return ok ? kilobytes * 1024 : -1;
-    }
-    return -1;
-}
-
 // A file holding one number, as the control group files do; -1 when missing or "max".
 qint64 numberFile(const char *path)
 {
@@ -67,7 +48,7 @@ qint64 SystemMemory::available()
 {
     qint64 smallest = -1;
 #ifdef Q_OS_LINUX
-    const qint64 free = kilobytesLine("/proc/meminfo", "MemAvailable:");
+    const qint64 free = procFileBytes("/proc/meminfo", "MemAvailable:");
     if (free >= 0)
         keepSmaller(smallest, free);
     // A container may allow far less than the machine has. Unlimited groups report "max"
@@ -80,8 +61,8 @@ qint64 SystemMemory::available()
     const qint64 oldGroupUsed = numberFile("/sys/fs/cgroup/memory/memory.usage_in_bytes");
     if (oldGroupLimit >= 0 && oldGroupUsed >= 0 && oldGroupLimit < (qint64(1) << 60))
         keepSmaller(smallest, oldGroupLimit - oldGroupUsed);
-    keepRoomUnder(smallest, RLIMIT_AS, kilobytesLine("/proc/self/status", "VmSize:"));
-    keepRoomUnder(smallest, RLIMIT_DATA, kilobytesLine("/proc/self/status", "VmData:"));
+    keepRoomUnder(smallest, RLIMIT_AS, procFileBytes("/proc/self/status", "VmSize:"));
+    keepRoomUnder(smallest, RLIMIT_DATA, procFileBytes("/proc/self/status", "VmData:"));
 #elif defined(Q_OS_WIN)
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
@@ -91,4 +72,21 @@ qint64 SystemMemory::available()
     }
 #endif
     return smallest;
+}
+
+qint64 SystemMemory::procFileBytes(const char *path, QByteArrayView key)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // Files under /proc report no size, so they are read to their end.
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith(key))
+            continue;
+        bool ok = false;
+        const qint64 kilobytes =
+            line.sliced(key.size()).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? kilobytes * 1024 : -1;
+    }
+    return -1;
 }

@@ -6,11 +6,11 @@
 // and the row count on two lines of UTF-8 and exits with 0: an end by running out of memory
 // shows as a crash instead.
 #include "FormHelpers.h"
-#include "ProcStatus.h"
 
 #include "app/Form1.h"
 #include "domains/DomainListModel.h"
 #include "platform/StatusBar.h"
+#include "platform/SystemMemory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,7 +36,8 @@ int main(int argc, char **argv)
     }
     QCoreApplication::processEvents();
 
-    const qint64 inUse = procStatusBytes("VmSize:"); // the address space in use
+    const qint64 inUse =
+        SystemMemory::procFileBytes("/proc/self/status", "VmSize:"); // the address space in use
     if (inUse < 0)
         return 3;
     const rlim_t limit = rlim_t(inUse) + rlim_t(args.last().toLongLong()) * 1024 * 1024;

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "platform/Addresses.h"
+#include "platform/Program.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -12,9 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QStringView kProgram = u"beian-batch";
-
-enum class Group { Address, Batch, General, Qt };
+enum class Group {
+    Address,
+    BatchSwitch, // the window's program only: --batch FILE
+    Batch,
+    General,
+    Qt, // the window's program only
+};
 
 struct OptionEntry
 {
@@ -33,7 +37,7 @@ constexpr OptionEntry kOptions[] = {
      u"更新服务器的主机，可带 :端口（优先于环境变量 BEIAN_UPDATE_HOST）"},
     {u"forum-url", u"地址", Group::Address,
      u"官方论坛的完整地址，http 或 https（优先于环境变量 BEIAN_FORUM_URL）"},
-    {u"batch", u"文件", Group::Batch,
+    {u"batch", u"文件", Group::BatchSwitch,
      u"不开窗口，查询文件中的每一行（GBK 文本，每行一个域名）；“-”表示标准输入"},
     {u"output", u"文件", Group::Batch, u"把结果追加到此文件（默认写到标准输出）"},
     {u"format", u"格式", Group::Batch, u"结果格式：block（与“导出数据”相同，默认）、csv 或 jsonl"},
@@ -60,9 +64,30 @@ constexpr OptionEntry kOptions[] = {
     {u"widgetcount", {}, Group::Qt, {}},
 };
 
-constexpr QStringView kUsage =
-    u"用法：beian-batch [--lookup-host 主机] [--update-host 主机] [--forum-url 地址]\n"
-    u"      beian-batch --batch 文件 [--output 文件] [--format block|csv|jsonl] [--jobs N] ...\n";
+QString programName(ProgramKind program)
+{
+    return (program == ProgramKind::Window ? Program::kName : Program::kCliName).toString();
+}
+
+QString usage(ProgramKind program)
+{
+    if (program == ProgramKind::CommandLine) {
+        return u"用法："_s % Program::kCliName %
+               u" 文件|- [--output 文件] [--format block|csv|jsonl] [--jobs N] ...\n"_s;
+    }
+    return u"用法："_s % Program::kName %
+           u" [--lookup-host 主机] [--update-host 主机] [--forum-url 地址]\n"
+           u"      "_s %
+           Program::kName %
+           u" --batch 文件 [--output 文件] [--format block|csv|jsonl] [--jobs N] ...\n"_s;
+}
+
+// Whether the program takes the option at all.
+bool takes(ProgramKind program, const OptionEntry &entry)
+{
+    return program == ProgramKind::Window ||
+           (entry.group != Group::BatchSwitch && entry.group != Group::Qt);
+}
 
 QStringList namesOf(const OptionEntry &entry)
 {
@@ -132,10 +157,10 @@ QString parseFailure(const QCommandLineParser &parser)
     return u"命令行有误"_s;
 }
 
-void applyAddresses(const QCommandLineParser &parser, QTextStream &err)
+Addresses::Given readAddresses(const QCommandLineParser &parser, QTextStream &err)
 {
-    using Addresses::Which;
-    for (Which which : {Which::LookupHost, Which::UpdateHost, Which::ForumUrl}) {
+    Addresses::Given given;
+    for (Addresses::Which which : Addresses::kAll) {
         const QString option = Addresses::optionName(which);
         if (!parser.isSet(option))
             continue;
@@ -143,18 +168,18 @@ void applyAddresses(const QCommandLineParser &parser, QTextStream &err)
         const QString value = parser.values(option).constLast().trimmed();
         const QString problem = Addresses::problemWith(which, value);
         if (problem.isEmpty()) {
-            Addresses::setCommandLineValue(which, value);
+            given[static_cast<size_t>(which)] = value;
             continue;
         }
         err << u"选项 --%1 的值“%2”不能使用：%3，已改用环境变量或内置地址。\n"_s.arg(option, value,
                                                                                      problem);
     }
+    return given;
 }
 
 std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, BatchOptions &batch)
 {
     std::optional<UsageError> error;
-    batch.input = parser.value(u"batch"_s);
     batch.output = parser.value(u"output"_s);
     if (parser.isSet(u"output"_s) && batch.output.isEmpty())
         return UsageError{u"选项 --output 的文件名为空"_s};
@@ -193,10 +218,10 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
     return error;
 }
 
-CommandLine usageError(const QString &message, QTextStream &err)
+CommandLine usageError(ProgramKind program, const QString &message, QTextStream &err)
 {
-    err << kProgram << u"："_s << message << u'\n' << kUsage
-        << u"运行“beian-batch --help”查看全部选项。\n"_s;
+    err << programName(program) << u"："_s << message << u'\n' << usage(program) << u"运行“"_s
+        << programName(program) << u" --help”查看全部选项。\n"_s;
     err.flush();
     CommandLine result;
     result.action = CommandLine::Action::Exit;
@@ -206,36 +231,55 @@ CommandLine usageError(const QString &message, QTextStream &err)
 
 } // namespace
 
-QString commandLineHelp()
+QString commandLineHelp(ProgramKind program)
 {
     using Addresses::Which;
-    QString text = kUsage.toString();
-    text += u"\nKorvane域名备案批量查询器：查询域名是否有 ICP 备案及其备案号。\n"
-            u"不带 --batch 时打开窗口；带 --batch 时不开窗口（也不需要图形界面），\n"
-            u"逐行查询文件中的域名，按列表顺序输出结果。\n"_s;
-    text += u"\n地址（窗口和批量模式通用；依次取命令行、环境变量、内置地址）：\n"_s;
+    const bool window = program == ProgramKind::Window;
+    const QString name = programName(program);
+    QString text = usage(program);
+    if (window) {
+        text += u"\nKorvane域名备案批量查询器：查询域名是否有 ICP 备案及其备案号。\n"
+                u"不带 --batch 时打开窗口；带 --batch 时不开窗口（也不需要图形界面），\n"
+                u"逐行查询文件中的域名，按列表顺序输出结果。\n"_s;
+        text += u"\n地址（窗口和批量模式通用；依次取命令行、环境变量、内置地址）：\n"_s;
+    } else {
+        text += u"\nKorvane域名备案批量查询器的命令行程序：不开窗口，也不需要图形界面，\n"
+                u"逐行查询文件（“-”为标准输入）中的域名是否有 ICP 备案，按列表顺序输出结果。\n"
+                u"与 "_s %
+                Program::kName % u" --batch 完全相同。\n"_s;
+        text += u"\n地址（依次取命令行、环境变量、内置地址）：\n"_s;
+    }
     text += optionsOfGroup(Group::Address);
     text += u"  内置地址：%1、%2、%3\n"_s.arg(Addresses::buildDefault(Which::LookupHost),
                                               Addresses::buildDefault(Which::UpdateHost),
                                               Addresses::buildDefault(Which::ForumUrl));
     text += u"\n批量模式：\n"_s;
+    if (window)
+        text += optionsOfGroup(Group::BatchSwitch);
     text += optionsOfGroup(Group::Batch);
     text += u"\n其他：\n"_s;
     text += optionsOfGroup(Group::General);
     text += u"\n批量模式的退出状态：0 每个域名都取得了页面；3 有域名未取得页面；\n"
             u"2 命令行有误；1 无法读取输入或无法写出结果。\n"
             u"Ctrl+C（或 SIGTERM）：不再开始新的查询，等进行中的查询结束后写出全部结果；\n"
-            u"再按一次 Ctrl+C 立即取消进行中的查询并写出。\n"
-            u"\n例：beian-batch --batch 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s;
+            u"再按一次 Ctrl+C 立即取消进行中的查询并写出。\n"_s;
+    text += window ? u"\n例："_s % name %
+                         u" --batch 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s
+                   : u"\n例："_s % name % u" 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s;
     return text;
 }
 
-CommandLine parseCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err)
+CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, QTextStream &out,
+                             QTextStream &err)
 {
+    const bool window = program == ProgramKind::Window;
     QCommandLineParser parser;
     // Qt's own options are written with one dash (-platform offscreen).
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (window)
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionEntry &entry : kOptions) {
+        if (!takes(program, entry))
+            continue;
         QCommandLineOption option(namesOf(entry), entry.description.toString(),
                                   entry.valueName.toString());
         if (entry.group == Group::Qt)
@@ -244,40 +288,47 @@ CommandLine parseCommandLine(const QStringList &arguments, QTextStream &out, QTe
     }
 
     if (!parser.parse(arguments))
-        return usageError(parseFailure(parser), err);
-    if (!parser.positionalArguments().isEmpty()) {
-        return usageError(u"多余的参数：%1"_s.arg(parser.positionalArguments().constFirst()), err);
-    }
+        return usageError(program, parseFailure(parser), err);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > (window ? 0 : 1))
+        return usageError(program, u"多余的参数：%1"_s.arg(positional.at(window ? 0 : 1)), err);
     if (parser.isSet(u"help"_s)) {
-        out << commandLineHelp();
+        out << commandLineHelp(program);
         out.flush();
-        return {CommandLine::Action::Exit, 0, {}};
+        return {CommandLine::Action::Exit, 0, {}, {}};
     }
     if (parser.isSet(u"version"_s)) {
-        out << kProgram << u' '
+        out << programName(program) << u' '
             << u"%1.%2.%3"_s.arg(BEIAN_VERSION_MAJOR)
                    .arg(BEIAN_VERSION_MINOR)
                    .arg(BEIAN_VERSION_PATCH)
             << u'\n';
         out.flush();
-        return {CommandLine::Action::Exit, 0, {}};
+        return {CommandLine::Action::Exit, 0, {}, {}};
     }
 
     CommandLine result;
-    if (parser.isSet(u"batch"_s)) {
+    if (!window || parser.isSet(u"batch"_s)) {
         result.action = CommandLine::Action::Batch;
-        if (parser.value(u"batch"_s).isEmpty())
-            return usageError(u"选项 --batch 的文件名为空"_s, err);
+        if (window)
+            result.batch.input = parser.value(u"batch"_s);
+        else if (positional.isEmpty())
+            return usageError(program, u"缺少要查询的文件（“-”为标准输入）"_s, err);
+        else
+            result.batch.input = positional.constFirst();
+        if (result.batch.input.isEmpty())
+            return usageError(program, window ? u"选项 --batch 的文件名为空"_s : u"文件名为空"_s,
+                              err);
         if (const std::optional<UsageError> error = readBatchOptions(parser, result.batch))
-            return usageError(error->message, err);
+            return usageError(program, error->message, err);
     } else {
         for (const OptionEntry &entry : kOptions) {
             const QString name = namesOf(entry).constFirst();
-            if (entry.group == Group::Batch && name != u"batch" && parser.isSet(name))
-                return usageError(u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
+            if (entry.group == Group::Batch && parser.isSet(name))
+                return usageError(program, u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }
-    applyAddresses(parser, err);
+    result.addresses = readAddresses(parser, err);
     err.flush();
     return result;
 }

@@ -1,27 +1,19 @@
 #pragma once
 
+#include "batch/BatchOptions.h"
+#include "platform/Addresses.h"
+
 #include <QString>
 #include <QStringList>
 
 class QTextStream;
 
-// What a headless batch run is asked to do.
-struct BatchOptions
-{
-    QString input;  // a path, or "-" for standard input
-    QString output; // empty: standard output
-    enum class Format { Block, Csv, Jsonl } format = Format::Block;
-    // Default: the code page of the export for a file, UTF-8 for standard output.
-    enum class Encoding { Default, Gbk, Utf8 } encoding = Encoding::Default;
-    int jobs = 1;
-    int delayMs = 0;
-    int retries = 0;
-    int timeoutSeconds = 30;
-    bool quiet = false;
-};
+// Which program reads the command line: the window's, which runs a batch with --batch FILE, or
+// the command-line program, which takes the list as its one argument and never opens a window.
+enum class ProgramKind { Window, CommandLine };
 
-// The program's command line: the addresses to talk to, and whether to open the window or run
-// a batch without one.
+// What the command line asks for: the addresses given on it, and whether to open the window
+// or run a batch without one.
 struct CommandLine
 {
     enum class Action { Window, Batch, Exit };
@@ -29,15 +21,18 @@ struct CommandLine
     // For Exit: 0 after --help or --version, 2 after a usage error.
     int exitStatus = 0;
     BatchOptions batch;
+    // The address options that were given and could be used.
+    Addresses::Given addresses;
 };
 
 // Reads the arguments (the program's name first). Help and version go to out; usage errors and
-// refused addresses go to err, in Chinese. Valid address options are handed to Addresses; a
-// refused one is passed over for the next source and does not stop the program.
+// refused addresses go to err, in Chinese. A refused address is passed over for the next source
+// and does not stop the program.
 //
-// It runs before any application object exists, so that --help, --version and --batch work
+// It runs before any application object exists, so that --help, --version and a batch work
 // without a display.
-CommandLine parseCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err);
+CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, QTextStream &out,
+                             QTextStream &err);
 
-// The full help text, in Chinese.
-QString commandLineHelp();
+// The full help text of the program, in Chinese.
+QString commandLineHelp(ProgramKind program);

@@ -10,11 +10,11 @@
 #include "BenchSupport.h"
 
 #include "FormHelpers.h"
-#include "app/Form1.h"
 #include "domains/DomainListModel.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
 #include "lookup/RowLookup.h"
+#include "window/Form1.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -11,7 +11,7 @@
 //                                  memory this adds, per row
 #include "BenchSupport.h"
 
-#include "app/BatchMode.h"
+#include "batch/BatchMode.h"
 #include "domains/DomainListModel.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"

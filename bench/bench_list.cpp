@@ -11,10 +11,10 @@
 //                            list's own view or in a QTableView
 #include "BenchSupport.h"
 
-#include "app/Form1.h"
 #include "domains/DomainListModel.h"
-#include "platform/ChineseUi.h"
-#include "platform/ListView.h"
+#include "window/ChineseUi.h"
+#include "window/Form1.h"
+#include "window/ListView.h"
 
 #include <QApplication>
 #include <QDir>

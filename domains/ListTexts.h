@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Program.h"
+
 #include <QStringView>
 
 // What the list operations say in status panel 2 and in their dialogs.
@@ -27,7 +29,7 @@ inline constexpr QStringView kDeleteNoSelection = u"请选择要删除的域名.
 inline constexpr QStringView kDeleteDone = u"删除成功..";
 
 inline constexpr QStringView kClearQuestion = u"确定要清空列表?";
-inline constexpr QStringView kClearTitle = u"Korvane软件";
+inline constexpr QStringView kClearTitle = Program::kMakerTitle;
 inline constexpr QStringView kClearDone = u"列表已清空..";
 
 } // namespace ListTexts

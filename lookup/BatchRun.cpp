@@ -9,8 +9,8 @@ namespace {
 constexpr qint64 kLongestRetryPauseMs = 60000;
 } // namespace
 
-BatchRun::BatchRun(DomainListModel &list, PageFetcher &fetcher, QObject *parent)
-    : QObject(parent), m_list(list), m_fetcher(fetcher)
+BatchRun::BatchRun(DomainListModel &list, PageFetcher &fetcher, QString lookupHost, QObject *parent)
+    : QObject(parent), m_list(list), m_fetcher(fetcher), m_lookupHost(std::move(lookupHost))
 {
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
@@ -32,7 +32,8 @@ void BatchRun::start(int first, int last)
     m_retries.clear();
     m_lastStartMs = -1;
     m_rowsDone = 0;
-    m_rowsWithoutPage = 0;
+    m_rowsStarted = 0;
+    m_counts = {};
     m_requestsSent = 0;
     m_clock.start();
     schedulePump();
@@ -83,7 +84,7 @@ void BatchRun::pump()
         std::vector<Retry> dropped;
         dropped.swap(m_retries);
         for (const Retry &retry : dropped)
-            endRow(retry.position, false);
+            endRow(retry.position, retry.lastVerdict);
         if (m_inFlight.empty())
             finish(m_next <= m_last ? Outcome::Stopped : Outcome::Complete);
         return;
@@ -118,6 +119,7 @@ void BatchRun::pump()
                 --m_next;
                 break;
             }
+            ++m_rowsStarted;
             ask(position, 0);
         }
     }
@@ -129,16 +131,16 @@ void BatchRun::pump()
 
 void BatchRun::ask(int position, int attempt)
 {
-    const QString address = RowLookup::askRow(m_list, position);
+    const QString address = RowLookup::askRow(m_list, position, m_lookupHost);
     const quint64 token = ++m_lastToken;
     m_lastStartMs = m_clock.elapsed();
     ++m_requestsSent;
     const PageFetcher::FetchId fetch = m_fetcher.startFetch(
-        address, [this, token](const QString &page) { answered(token, page); });
+        address, [this, token](const FetchResult &result) { answered(token, result); });
     m_inFlight.emplace(token, Asked{position, attempt, fetch});
 }
 
-void BatchRun::answered(quint64 token, const QString &page)
+void BatchRun::answered(quint64 token, const FetchResult &fetch)
 {
     const auto found = m_inFlight.find(token);
     if (found == m_inFlight.end())
@@ -146,13 +148,14 @@ void BatchRun::answered(quint64 token, const QString &page)
     const Asked asked = found->second;
     m_inFlight.erase(found);
 
-    const bool gotPage = RowLookup::answerRow(m_list, asked.position, page);
-    if (!gotPage && asked.attempt < m_settings.retries && m_state == State::Running) {
+    const Verdict verdict = RowLookup::answerRow(m_list, asked.position, fetch);
+    if (!verdict.hasPage() && asked.attempt < m_settings.retries && m_state == State::Running) {
         const qint64 pause = std::min<qint64>(
             qint64(m_settings.retryPauseMs) << std::min(asked.attempt, 20), kLongestRetryPauseMs);
-        m_retries.push_back({asked.position, asked.attempt + 1, m_clock.elapsed() + pause});
+        m_retries.push_back(
+            {asked.position, asked.attempt + 1, m_clock.elapsed() + pause, verdict});
     } else {
-        endRow(asked.position, gotPage);
+        endRow(asked.position, verdict);
     }
     if (!m_settings.yieldBetweenRows && m_state == State::Running)
         pump();
@@ -160,12 +163,11 @@ void BatchRun::answered(quint64 token, const QString &page)
         schedulePump();
 }
 
-void BatchRun::endRow(int position, bool gotPage)
+void BatchRun::endRow(int position, const Verdict &verdict)
 {
     ++m_rowsDone;
-    if (!gotPage)
-        ++m_rowsWithoutPage;
-    Q_EMIT rowFinished(position, gotPage);
+    ++m_counts.byKind[static_cast<int>(verdict.kind)];
+    Q_EMIT rowFinished(position, verdict);
 }
 
 void BatchRun::finish(Outcome outcome)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/PageFetcher.h"
+#include "lookup/Verdict.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -48,7 +49,16 @@ public:
         bool yieldBetweenRows = true;
     };
 
-    BatchRun(DomainListModel &list, PageFetcher &fetcher, QObject *parent = nullptr);
+    // Rows ended, by the kind of their verdict.
+    struct Counts
+    {
+        int byKind[5] = {};
+        int of(Verdict::Kind kind) const { return byKind[static_cast<int>(kind)]; }
+    };
+
+    // Asks the lookup site at lookupHost (optionally with :port).
+    BatchRun(DomainListModel &list, PageFetcher &fetcher, QString lookupHost,
+             QObject *parent = nullptr);
     ~BatchRun() override;
 
     void setSettings(const Settings &settings) { m_settings = settings; }
@@ -66,7 +76,10 @@ public:
     State state() const { return m_state; }
     // Rows whose lookup has ended (with or without a page), and of those, without a page.
     int rowsDone() const { return m_rowsDone; }
-    int rowsWithoutPage() const { return m_rowsWithoutPage; }
+    // Rows asked at least once; the others of the range were never asked.
+    int rowsStarted() const { return m_rowsStarted; }
+    int rowsWithoutPage() const { return m_counts.of(Verdict::Kind::NoPage); }
+    const Counts &counts() const { return m_counts; }
     int rowsInFlight() const { return static_cast<int>(m_inFlight.size()); }
     // Requests sent, retries included.
     int requestsSent() const { return m_requestsSent; }
@@ -76,7 +89,7 @@ Q_SIGNALS:
     void rowStarting(int position);
     // The row's lookup has ended: with its verdict written, or without a page after its last
     // try.
-    void rowFinished(int position, bool gotPage);
+    void rowFinished(int position, const Verdict &verdict);
     void finished(BatchRun::Outcome outcome);
 
 private:
@@ -85,6 +98,7 @@ private:
         int position;
         int attempt; // the try this will be, 1 for the first retry
         qint64 dueMs;
+        Verdict lastVerdict; // what the row ends with if it is not tried again
     };
     struct Asked
     {
@@ -96,14 +110,15 @@ private:
     void schedulePump();
     void pump();
     void ask(int position, int attempt);
-    void answered(quint64 token, const QString &page);
-    void endRow(int position, bool gotPage);
+    void answered(quint64 token, const FetchResult &fetch);
+    void endRow(int position, const Verdict &verdict);
     void dropFetches();
     void finish(Outcome outcome);
     bool rowsLeft() const { return m_next <= m_last || !m_retries.empty(); }
 
     DomainListModel &m_list;
     PageFetcher &m_fetcher;
+    const QString m_lookupHost;
     Settings m_settings;
     State m_state = State::Idle;
     int m_next = 0;
@@ -118,6 +133,7 @@ private:
     QTimer m_wake;
     bool m_pumpPosted = false;
     int m_rowsDone = 0;
-    int m_rowsWithoutPage = 0;
+    int m_rowsStarted = 0;
+    Counts m_counts;
     int m_requestsSent = 0;
 };

@@ -1,6 +1,5 @@
 #include "lookup/ClassifyPage.h"
 
-#include "lookup/LookupTexts.h"
 #include "platform/TextPiece.h"
 
 namespace {
@@ -22,16 +21,22 @@ QStringView numberIn(QStringView page)
 
 } // namespace
 
-PageVerdict ClassifyPage(QStringView page)
+Verdict judgePage(QStringView page)
 {
-    using namespace LookupTexts;
+    using Kind = Verdict::Kind;
     if (page.contains(kUnregisteredMarker))
-        return {unregistered.toString(), done.toString()};
+        return Verdict::of(Kind::Unregistered);
     if (page.contains(kDeletedMarker))
-        return {deleted.toString(), done.toString()};
+        return Verdict::of(Kind::Deleted);
     // Taken as the page shows it: blanks and line breaks inside the number stay.
     const QStringView number = numberIn(page);
     if (number.isEmpty())
-        return {unknown.toString(), failed.toString()};
-    return {number.toString(), done.toString()};
+        return Verdict::of(Kind::Unknown);
+    return Verdict::registered(number.toString());
+}
+
+PageVerdict ClassifyPage(QStringView page)
+{
+    const Verdict verdict = judgePage(page);
+    return {verdict.bei(), verdict.zt()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/Verdict.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,3 +19,6 @@ struct PageVerdict
 // anywhere, then the grey colour of a deleted registration, then the number in the link to
 // the registration details; a page without a usable number is "未知" with "查询错误".
 PageVerdict ClassifyPage(QStringView page);
+
+// The same reading as a typed verdict, from which ClassifyPage's two texts are made.
+Verdict judgePage(QStringView page);

@@ -47,6 +47,35 @@ size_t appendBody(char *data, size_t size, size_t count, void *transfer)
     return size * count;
 }
 
+NoPageReason reasonFor(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return NoPageReason::TimedOut;
+    case CURLE_COULDNT_CONNECT:
+        return NoPageReason::Refused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return NoPageReason::NameNotResolved;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return NoPageReason::ConnectionCut;
+    // The body callback refuses what passes the size cap.
+    case CURLE_WRITE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+        return NoPageReason::TooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return NoPageReason::TooManyRedirects;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return NoPageReason::BadAddress;
+    default:
+        return NoPageReason::Other;
+    }
+}
+
 size_t headerArrived(char *, size_t size, size_t count, void *transfer)
 {
     static_cast<CurlTransfer *>(transfer)->idle.start();
@@ -130,18 +159,24 @@ void PageFetcher::complete(FetchId id)
     CurlTransfer &transfer = fetch->transfer;
     m_multi->cancel(transfer, CURLE_ABORTED_BY_CALLBACK);
 
-    QString text;
+    FetchResult result;
     long status = 0;
     if (transfer.easy)
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    result.httpStatus = int(status);
     // Any complete answer with an HTTP status carries a page, error statuses included.
     if (transfer.result == CURLE_OK && status > 0) {
         char *contentType = nullptr;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
-        text = decodePage(transfer.body, QByteArray(contentType));
+        result.page = decodePage(transfer.body, QByteArray(contentType));
+        result.reason = NoPageReason::EmptyAnswer;
+    } else {
+        result.reason = reasonFor(transfer.result);
     }
+    // The body is the page now; held no longer than needed.
+    transfer.body = QByteArray();
     if (fetch->done)
-        fetch->done(text);
+        fetch->done(result);
 }
 
 QString PageFetcher::GetBody(const QString &url)
@@ -149,8 +184,8 @@ QString PageFetcher::GetBody(const QString &url)
     QEventLoop loop;
     QString text;
     bool ended = false;
-    std::unique_ptr<Fetch> fetch = prepare(url, [&](const QString &page) {
-        text = page;
+    std::unique_ptr<Fetch> fetch = prepare(url, [&](const FetchResult &result) {
+        text = result.page;
         ended = true;
         loop.quit();
     });

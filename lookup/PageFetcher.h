@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/Verdict.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -29,7 +31,7 @@ public:
 
     // A fetch in flight; 0 names none.
     using FetchId = quint64;
-    using FetchDone = std::function<void(const QString &page)>;
+    using FetchDone = std::function<void(const FetchResult &result)>;
 
     explicit PageFetcher(QObject *parent = nullptr);
     ~PageFetcher() override;
@@ -41,7 +43,7 @@ public:
 
     // Starts a fetch beside the others in flight, with the same request, time limit, size cap
     // and decoding as GetBody, and returns at once. done runs later, from the event loop, with
-    // the page text (empty: no page); never from inside this call.
+    // what came: the page text, or why there is none; never from inside this call.
     FetchId startFetch(const QString &url, FetchDone done);
     // Ends the fetch now, without running its done; a fetch that has ended is left alone.
     void cancelFetch(FetchId id);
@@ -50,7 +52,7 @@ public:
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     int idleTimeout() const { return m_idleTimeoutMs; }
 
-    // Ends every fetch in flight now, each with empty text: the waits of GetBody return, and
+    // Ends every fetch in flight now, each without a page: the waits of GetBody return, and
     // the done of every started fetch runs.
     void abortAll();
 

@@ -4,8 +4,6 @@
 #include <QUrl>
 #include <QtGlobal>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 // The build-time defaults come from the CMake cache (BEIAN_DEFAULT_LOOKUP_HOST and the others).
@@ -35,24 +33,10 @@ const Address &addressOf(Addresses::Which which)
     return kAddresses[static_cast<int>(which)];
 }
 
-std::optional<QString> g_commandLine[std::size(kAddresses)];
-
-// The environment value each address last met, and whether it was of use. The variable is read
-// at every use, but only a value not met before is checked, and a refused one is reported then,
-// not at every lookup.
-struct EnvironmentValue
+QString refusedLine(const Address &address, const QString &value, const QString &problem)
 {
-    QString value;
-    bool usable = false;
-};
-EnvironmentValue g_environment[std::size(kAddresses)];
-
-void reportRefused(const Address &address, const QString &value, const QString &problem)
-{
-    const QString line = u"环境变量 %1 的值“%2”不能用作%3：%4，已改用内置地址。\n"_s.arg(
+    return u"环境变量 %1 的值“%2”不能用作%3：%4，已改用内置地址。"_s.arg(
         QString::fromLatin1(address.variable), value, address.name.toString(), problem);
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
 }
 
 QString hostProblem(QStringView value)
@@ -96,11 +80,6 @@ QString problemWith(Which which, QStringView value)
     return which == Which::ForumUrl ? forumProblem(value) : hostProblem(value);
 }
 
-void setCommandLineValue(Which which, std::optional<QString> value)
-{
-    g_commandLine[static_cast<int>(which)] = std::move(value);
-}
-
 QString optionName(Which which)
 {
     return addressOf(which).option.toString();
@@ -116,39 +95,50 @@ QString buildDefault(Which which)
     return QString::fromUtf8(addressOf(which).builtIn);
 }
 
-QString resolve(Which which)
+AddressSet resolve(const Given &commandLine, const QProcessEnvironment &environment,
+                   const std::function<void(const QString &)> &warn)
 {
-    const Address &address = addressOf(which);
-    if (const std::optional<QString> &given = g_commandLine[static_cast<int>(which)])
-        return *given;
-    // Read afresh each time, so that a test or a parent process may change it between uses.
-    // An unset or empty variable is no choice at all and says nothing.
-    const QString value = qEnvironmentVariable(address.variable).trimmed();
-    if (value.isEmpty())
-        return buildDefault(which);
-    EnvironmentValue &seen = g_environment[static_cast<int>(which)];
-    if (value != seen.value) {
-        const QString problem = problemWith(which, value);
-        seen = {value, problem.isEmpty()};
-        if (!seen.usable)
-            reportRefused(address, value, problem);
+    AddressSet addresses;
+    for (Which which : kAll) {
+        const Address &address = addressOf(which);
+        QString &value = valueOf(addresses, which);
+        if (const std::optional<QString> &given = commandLine[static_cast<int>(which)]) {
+            value = *given;
+            continue;
+        }
+        // An unset or empty variable is no choice at all and says nothing.
+        const QString fromEnvironment =
+            environment.value(QString::fromLatin1(address.variable)).trimmed();
+        if (!fromEnvironment.isEmpty()) {
+            const QString problem = problemWith(which, fromEnvironment);
+            if (problem.isEmpty()) {
+                value = fromEnvironment;
+                continue;
+            }
+            if (warn)
+                warn(refusedLine(address, fromEnvironment, problem));
+        }
+        value = buildDefault(which);
     }
-    return seen.usable ? value : buildDefault(which);
+    return addresses;
 }
 
-QString lookupHost()
+QString &valueOf(AddressSet &addresses, Which which)
 {
-    return resolve(Which::LookupHost);
+    switch (which) {
+    case Which::LookupHost:
+        return addresses.lookupHost;
+    case Which::UpdateHost:
+        return addresses.updateHost;
+    case Which::ForumUrl:
+        break;
+    }
+    return addresses.forumUrl;
 }
 
-QString updateHost()
+const QString &valueOf(const AddressSet &addresses, Which which)
 {
-    return resolve(Which::UpdateHost);
-}
-
-QString forumUrl()
-{
-    return resolve(Which::ForumUrl);
+    return valueOf(const_cast<AddressSet &>(addresses), which);
 }
 
 } // namespace Addresses

@@ -7,10 +7,10 @@
 // shows as a crash instead.
 #include "FormHelpers.h"
 
-#include "app/Form1.h"
 #include "domains/DomainListModel.h"
-#include "platform/StatusBar.h"
 #include "platform/SystemMemory.h"
+#include "window/Form1.h"
+#include "window/StatusBar.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "FormHelpers.h"
 #include "LocalHttpServer.h"
 
-#include "app/Form1.h"
 #include "lookup/PageFetcher.h"
-#include "platform/StatusBar.h"
+#include "window/Form1.h"
+#include "window/StatusBar.h"
 
 #include <QPointer>
 #include <QScopeGuard>

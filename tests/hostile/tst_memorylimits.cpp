@@ -1,9 +1,9 @@
 #include "FormHelpers.h"
 
-#include "app/Form1.h"
 #include "domains/DomainListModel.h"
 #include "domains/ImportIntoList.h"
-#include "platform/StatusBar.h"
+#include "window/Form1.h"
+#include "window/StatusBar.h"
 
 #include <QDir>
 #include <QFile>

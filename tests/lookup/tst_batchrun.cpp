@@ -1,3 +1,4 @@
+#include "ListHelpers.h"
 #include "LookupSite.h"
 
 #include "domains/DomainListModel.h"
@@ -22,24 +23,19 @@ QStringList domainsNamed(int count)
     return domains;
 }
 
-QStringList column(const DomainListModel &list, Column column)
-{
-    QStringList texts;
-    for (int position = 1; position <= list.count(); ++position)
-        texts.append(list.cell(position, column));
-    return texts;
-}
-
 // A list of rows, the run over it, and what the run reported.
 struct Fixture
 {
-    explicit Fixture(const QStringList &domains) : run(list, fetcher)
+    Fixture(const LookupSite &site, const QStringList &domains) : run(list, fetcher, site.host())
     {
         list.appendRows(domains);
         QObject::connect(&run, &BatchRun::rowStarting, &run,
                          [this](int position) { started.append(position); });
         QObject::connect(&run, &BatchRun::rowFinished, &run,
-                         [this](int position, bool) { ended.append(position); });
+                         [this](int position, const Verdict &verdict) {
+                             ended.append(position);
+                             verdicts.insert(position, verdict);
+                         });
         QObject::connect(&run, &BatchRun::finished, &run,
                          [this](BatchRun::Outcome how) { outcomes.append(how); });
     }
@@ -55,6 +51,7 @@ struct Fixture
     BatchRun run;
     QList<int> started;
     QList<int> ended;
+    QHash<int, Verdict> verdicts; // by position
     QList<BatchRun::Outcome> outcomes;
 };
 
@@ -93,7 +90,7 @@ void TestBatchRun::everyRowGetsItsOwnAnswer()
     LookupSite site;
     site.setPage(u"d2.example"_s, u"<p>未备案</p>"_s);
     site.setPage(u"d3.example"_s, QString());
-    Fixture f(domainsNamed(6));
+    Fixture f(site, domainsNamed(6));
     f.list.setCell(3, Column::bei, u"旧号"_s);
     // The first row answers last: the others overtake it when several are in flight.
     site.hold(u"d1.example"_s);
@@ -116,15 +113,22 @@ void TestBatchRun::everyRowGetsItsOwnAnswer()
         QCOMPARE(f.ended, (QList<int>{1, 2, 3, 4, 5, 6}));
     else
         QCOMPARE(f.ended.last(), 1);
-    QCOMPARE(column(f.list, Column::bei),
+    QCOMPARE(columnTexts(f.list, Column::bei),
              (QStringList{LookupSite::numberFor(u"d1.example"_s, 1), u"未备案"_s, u"旧号"_s,
                           LookupSite::numberFor(u"d4.example"_s, 1),
                           LookupSite::numberFor(u"d5.example"_s, 1),
                           LookupSite::numberFor(u"d6.example"_s, 1)}));
-    QCOMPARE(column(f.list, Column::zt),
+    QCOMPARE(columnTexts(f.list, Column::zt),
              (QStringList{kDone, kDone, kQuerying, kDone, kDone, kDone}));
     QCOMPARE(f.run.rowsDone(), 6);
     QCOMPARE(f.run.rowsWithoutPage(), 1);
+    // The typed verdict each row ended with, and the counts made from it.
+    QCOMPARE(f.verdicts.value(1), Verdict::registered(LookupSite::numberFor(u"d1.example"_s, 1)));
+    QCOMPARE(f.verdicts.value(2), Verdict::of(Verdict::Kind::Unregistered));
+    QCOMPARE(f.verdicts.value(3).kind, Verdict::Kind::NoPage);
+    QCOMPARE(f.verdicts.value(3).reason, NoPageReason::EmptyAnswer);
+    QCOMPARE(f.run.counts().of(Verdict::Kind::Registered), 4);
+    QCOMPARE(f.run.counts().of(Verdict::Kind::Unregistered), 1);
     QCOMPARE(f.run.state(), BatchRun::State::Idle);
     QCOMPARE(f.fetcher.fetchesInFlight(), 0);
 }
@@ -133,21 +137,21 @@ void TestBatchRun::jobsKeepThatManyInFlight()
 {
     LookupSite site;
     site.setAnswerDelay(40);
-    Fixture f(domainsNamed(12));
+    Fixture f(site, domainsNamed(12));
     f.runAll({.jobs = 4});
 
     QTRY_COMPARE(f.outcomes.size(), 1);
     QCOMPARE(f.outcomes.first(), BatchRun::Outcome::Complete);
     QCOMPARE(site.peakConcurrency(), 4);
     QCOMPARE(site.asked().size(), 12);
-    QCOMPARE(column(f.list, Column::zt), QStringList(12, kDone));
+    QCOMPARE(columnTexts(f.list, Column::zt), QStringList(12, kDone));
 }
 
 void TestBatchRun::delaySpacesRequestStarts()
 {
     constexpr int kDelayMs = 80;
     LookupSite site;
-    Fixture f(domainsNamed(5));
+    Fixture f(site, domainsNamed(5));
     f.runAll({.jobs = 4, .delayMs = kDelayMs});
 
     QTRY_COMPARE(f.outcomes.size(), 1);
@@ -170,7 +174,7 @@ void TestBatchRun::retriesOnlyRowsWithoutPage()
     site.failFirst(u"d1.example"_s, 2);   // answered on its third try
     site.failFirst(u"d2.example"_s, 100); // never answered
     site.setPage(u"d3.example"_s, u"<p>没有可用的标记</p>"_s);
-    Fixture f(domainsNamed(3));
+    Fixture f(site, domainsNamed(3));
     f.list.setCell(2, Column::bei, u"旧号"_s);
     f.runAll({.jobs = 2, .retries = 2, .retryPauseMs = kPauseMs});
 
@@ -180,9 +184,9 @@ void TestBatchRun::retriesOnlyRowsWithoutPage()
     QCOMPARE(asked.count(u"d2.example"_s), 3);
     // A page that was read is final, even one that says nothing.
     QCOMPARE(asked.count(u"d3.example"_s), 1);
-    QCOMPARE(column(f.list, Column::bei),
+    QCOMPARE(columnTexts(f.list, Column::bei),
              (QStringList{LookupSite::numberFor(u"d1.example"_s, 3), u"旧号"_s, u"未知"_s}));
-    QCOMPARE(column(f.list, Column::zt), (QStringList{kDone, kQuerying, u"查询错误"_s}));
+    QCOMPARE(columnTexts(f.list, Column::zt), (QStringList{kDone, kQuerying, u"查询错误"_s}));
     QCOMPARE(f.run.rowsWithoutPage(), 1);
     QCOMPARE(f.run.requestsSent(), 7);
     QCOMPARE(f.started, (QList<int>{1, 2, 3}));
@@ -201,7 +205,7 @@ void TestBatchRun::retriesOnlyRowsWithoutPage()
 void TestBatchRun::stopFinishesRowsInFlight()
 {
     LookupSite site;
-    Fixture f(domainsNamed(6));
+    Fixture f(site, domainsNamed(6));
     for (int position = 1; position <= 6; ++position)
         f.list.setCell(position, Column::bei, u"旧号"_s);
     site.hold(u"d2.example"_s);
@@ -216,11 +220,12 @@ void TestBatchRun::stopFinishesRowsInFlight()
     QStringList asked = site.asked();
     asked.sort();
     QCOMPARE(asked, (QStringList{u"d1.example"_s, u"d2.example"_s, u"d3.example"_s}));
-    QCOMPARE(column(f.list, Column::bei), (QStringList{LookupSite::numberFor(u"d1.example"_s, 1),
-                                                       LookupSite::numberFor(u"d2.example"_s, 1),
-                                                       LookupSite::numberFor(u"d3.example"_s, 1),
-                                                       u"旧号"_s, u"旧号"_s, u"旧号"_s}));
-    QCOMPARE(column(f.list, Column::zt),
+    QCOMPARE(
+        columnTexts(f.list, Column::bei),
+        (QStringList{LookupSite::numberFor(u"d1.example"_s, 1),
+                     LookupSite::numberFor(u"d2.example"_s, 1),
+                     LookupSite::numberFor(u"d3.example"_s, 1), u"旧号"_s, u"旧号"_s, u"旧号"_s}));
+    QCOMPARE(columnTexts(f.list, Column::zt),
              (QStringList{kDone, kDone, kDone, QString(), QString(), QString()}));
     QCOMPARE(f.run.state(), BatchRun::State::Idle);
 }
@@ -228,25 +233,25 @@ void TestBatchRun::stopFinishesRowsInFlight()
 void TestBatchRun::stopWhileLastRowsAreAskedIsComplete()
 {
     LookupSite site;
-    Fixture f(domainsNamed(3));
+    Fixture f(site, domainsNamed(3));
     site.hold(u"d2.example"_s);
     site.hold(u"d3.example"_s);
     f.runAll({.jobs = 2});
     QTRY_COMPARE(site.waiting(), 2);
     QTRY_COMPARE(f.ended, QList<int>{1});
     // Every row has been started: nothing is left for the stop to leave out.
-    QTRY_COMPARE(site.waiting(), 2);
+    QCOMPARE(f.started, (QList<int>{1, 2, 3}));
     f.run.requestStop();
     site.release();
 
     QTRY_COMPARE(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete});
-    QCOMPARE(column(f.list, Column::zt), (QStringList{kDone, kDone, kDone}));
+    QCOMPARE(columnTexts(f.list, Column::zt), (QStringList{kDone, kDone, kDone}));
 }
 
 void TestBatchRun::cancelDropsFetchesAtOnce()
 {
     LookupSite site;
-    Fixture f(domainsNamed(4));
+    Fixture f(site, domainsNamed(4));
     f.list.setCell(2, Column::bei, u"旧号"_s);
     site.hold(u"d1.example"_s);
     site.hold(u"d2.example"_s);
@@ -263,10 +268,9 @@ void TestBatchRun::cancelDropsFetchesAtOnce()
     QTRY_COMPARE(site.waiting(), 0);
     // A fetch of its own runs the event loop past the moment the held answers went out; they
     // are not read, and the rows stay as the cancel left them.
-    QVERIFY(!f.fetcher
-                 .GetBody(u"http://"_s + qEnvironmentVariable("BEIAN_LOOKUP_HOST") + u"/search/x"_s)
-                 .isEmpty());
-    QCOMPARE(column(f.list, Column::zt), (QStringList{kQuerying, kQuerying, QString(), QString()}));
+    QVERIFY(!f.fetcher.GetBody(u"http://"_s + site.host() + u"/search/x"_s).isEmpty());
+    QCOMPARE(columnTexts(f.list, Column::zt),
+             (QStringList{kQuerying, kQuerying, QString(), QString()}));
     QCOMPARE(f.list.cell(2, Column::bei), u"旧号"_s);
     QVERIFY(f.ended.isEmpty());
     QStringList asked = site.asked();

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/Form1.h"
+#include "ListHelpers.h"
 #include "domains/DomainListModel.h"
-#include "platform/ListView.h"
+#include "window/Form1.h"
+#include "window/ListView.h"
 
 #include <QPushButton>
 #include <QStringList>
@@ -36,8 +37,5 @@ inline QList<bool> controlStates(const Form1 &form)
 // One column of the list, top to bottom.
 inline QStringList columnTexts(const Form1 &form, Column column)
 {
-    QStringList texts;
-    for (int position = 1; position <= form.model()->count(); ++position)
-        texts.append(form.model()->cell(position, column));
-    return texts;
+    return columnTexts(*form.model(), column);
 }

@@ -54,13 +54,16 @@ LookupSite::LookupSite()
             return httplib::Server::HandlerResponse::Unhandled;
         });
     m_server.start();
-    qputenv("BEIAN_LOOKUP_HOST", m_server.host().toUtf8());
 }
 
 LookupSite::~LookupSite()
 {
-    qunsetenv("BEIAN_LOOKUP_HOST");
     m_server.stop();
+}
+
+QString LookupSite::host() const
+{
+    return m_server.host();
 }
 
 QString LookupSite::numberFor(const QString &domain, int lookup)

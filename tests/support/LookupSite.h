@@ -14,7 +14,7 @@
 #include <mutex>
 
 // A registration lookup site on loopback that answers "/search/<domain>". The program is
-// pointed at it through BEIAN_LOOKUP_HOST for the life of the object.
+// pointed at it by its host().
 //
 // A domain without a page of its own gets a registered page whose number counts the lookups of
 // that domain (numberFor), so a second lookup can be told from the first.
@@ -26,6 +26,9 @@ public:
 
     LookupSite(const LookupSite &) = delete;
     LookupSite &operator=(const LookupSite &) = delete;
+
+    // "127.0.0.1:port", the lookup host to hand to the program.
+    QString host() const;
 
     static QString numberFor(const QString &domain, int lookup);
     // A page that carries `number` in its link to the registration details.

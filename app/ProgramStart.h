@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "platform/Addresses.h"
+
+// What both programs do first: read the command line and resolve the three addresses once
+// (from it, the environment and the build), with usage errors and refused addresses on
+// standard error.
+struct ProgramStart
+{
+    CommandLine commandLine;
+    AddressSet addresses;
+};
+
+ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[]);
+
+// The batch mode in a core application, without any GUI platform; returns the exit status.
+int runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &start);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class BatchRun;
+
+// The texts of the batch mode, in Chinese.
+namespace BatchTexts {
+
+inline constexpr QStringView standardInput = u"标准输入";
+inline constexpr QStringView standardOutput = u"标准输出";
+inline constexpr QStringView stopping =
+    u"收到中断信号：不再开始新的查询，等待进行中的查询结束（再按一次 Ctrl+C 立即结束）..";
+inline constexpr QStringView cancelling = u"再次收到中断信号：立即结束进行中的查询..";
+
+QString cannotRead(QStringView what, const QString &reason);
+QString cannotWrite(QStringView what, const QString &reason);
+// "42秒", "3分5秒", "2小时10分".
+QString duration(double seconds);
+QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage);
+// The closing line: rows by verdict, and the run's time.
+QString summary(const BatchRun &run, int rows, double seconds);
+
+} // namespace BatchTexts

@@ -1,0 +1,74 @@
+#include "window/StatusBar.h"
+
+#include "window/StatusBarAccessible.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
+{
+    StatusBarAccessible::install();
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 3, 2, 3);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshIntervalMs);
+    connect(&m_refresh, &QTimer::timeout, this, &StatusBar::showLatestTexts);
+}
+
+void StatusBar::addPanel(const Panel &panel)
+{
+    auto *label = new QLabel(panel.text, this);
+    label->setObjectName(u"panel%1"_s.arg(m_panels.size() + 1));
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setTextFormat(Qt::PlainText);
+    label->setFixedWidth(panel.width);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *box = static_cast<QHBoxLayout *>(layout());
+    box->insertWidget(box->count() - 1, label);
+    m_panels.push_back(label);
+    m_texts.append(panel.text);
+}
+
+QLabel *StatusBar::panel(int index) const
+{
+    if (index < 1 || index > panelCount())
+        return nullptr;
+    return m_panels[index - 1];
+}
+
+QString StatusBar::panelText(int index) const
+{
+    return panel(index) ? m_texts.at(index - 1) : QString();
+}
+
+void StatusBar::setPanelText(int index, const QString &text)
+{
+    QLabel *label = panel(index);
+    if (!label)
+        return;
+    m_texts[index - 1] = text;
+    if (!m_refresh.isActive()) {
+        label->setText(text);
+        m_refresh.start();
+    }
+    Q_EMIT panelTextChanged(index, text);
+}
+
+void StatusBar::showLatestTexts()
+{
+    bool shown = false;
+    for (int i = 0; i < panelCount(); ++i) {
+        if (m_panels[i]->text() != m_texts.at(i)) {
+            m_panels[i]->setText(m_texts.at(i));
+            shown = true;
+        }
+    }
+    // Changes keep coming: hold the next ones back for another frame.
+    if (shown)
+        m_refresh.start();
+}

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "lookup/CurlMulti.h"
 #include "platform/Program.h"
 
 #include <QCommandLineParser>
@@ -43,7 +44,7 @@ constexpr OptionEntry kOptions[] = {
     {u"format", u"格式", Group::Batch, u"结果格式：block（与“导出数据”相同，默认）、csv 或 jsonl"},
     {u"encoding", u"编码", Group::Batch,
      u"block 格式的编码：gbk 或 utf-8（默认：写文件用 gbk，写标准输出用 utf-8）"},
-    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 64（默认 1）"},
+    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 %1（默认 1）"},
     {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
     {u"retries", u"N", Group::Batch, u"未取得页面的域名最多再查询 N 次（默认 0）"},
     {u"timeout", u"秒", Group::Batch, u"一次查询多少秒收不到数据即算失败（默认 30）"},
@@ -105,6 +106,13 @@ QString optionLabel(const OptionEntry &entry)
     return label;
 }
 
+// A description's "%1" is the most jobs a run can have.
+QString descriptionOf(const OptionEntry &entry)
+{
+    const QString text = entry.description.toString();
+    return text.contains(u"%1") ? text.arg(kMostTransfersAtOnce) : text;
+}
+
 QString optionsOfGroup(Group group)
 {
     QString text;
@@ -116,8 +124,7 @@ QString optionsOfGroup(Group group)
         int width = 0;
         for (QChar c : label)
             width += c.unicode() >= 0x1100 ? 2 : 1;
-        text += u"  "_s + label + QString(qMax(2, 26 - width), u' ') +
-                entry.description.toString() + u'\n';
+        text += u"  "_s + label + QString(qMax(2, 26 - width), u' ') + descriptionOf(entry) + u'\n';
     }
     return text;
 }
@@ -207,7 +214,7 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
                 parser.value(u"encoding"_s))};
     }
     if (parser.isSet(u"jobs"_s))
-        batch.jobs = intValue(parser, u"jobs", 1, 64, error);
+        batch.jobs = intValue(parser, u"jobs", 1, kMostTransfersAtOnce, error);
     if (!error && parser.isSet(u"delay"_s))
         batch.delayMs = intValue(parser, u"delay", 0, 24 * 3600 * 1000, error);
     if (!error && parser.isSet(u"retries"_s))
@@ -280,8 +287,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     for (const OptionEntry &entry : kOptions) {
         if (!takes(program, entry))
             continue;
-        QCommandLineOption option(namesOf(entry), entry.description.toString(),
-                                  entry.valueName.toString());
+        QCommandLineOption option(namesOf(entry), descriptionOf(entry), entry.valueName.toString());
         if (entry.group == Group::Qt)
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);

@@ -104,12 +104,10 @@ SiteProcess::SiteProcess(int delayMs)
     const QByteArray line = m_process.readLine().trimmed();
     if (line.startsWith("port "))
         m_port = line.mid(5).toInt();
-    qputenv("BEIAN_LOOKUP_HOST", host().toUtf8());
 }
 
 SiteProcess::~SiteProcess()
 {
-    qunsetenv("BEIAN_LOOKUP_HOST");
     m_process.kill();
     m_process.waitForFinished(5000);
 }

@@ -63,7 +63,7 @@ int batchRun()
     SiteProcess site(0);
     if (!site.ok())
         return 1;
-    Form1 form;
+    Form1 form(AddressSet{site.host(), {}, {}});
     prepare(form, kRows);
 
     const double start = nowMs();
@@ -76,7 +76,8 @@ int batchRun()
 
     QStringList addresses;
     for (int position = 1; position <= kRows; ++position)
-        addresses.append(RowLookup::lookupAddress(form.model()->cell(position, Column::ym)));
+        addresses.append(
+            RowLookup::lookupAddress(site.host(), form.model()->cell(position, Column::ym)));
     const double curl = timeCurl(addresses);
     // Both sides are to be measured over one kept connection each.
     const int connections = site.connections(form.fetcher());
@@ -94,7 +95,7 @@ int waitingCpu()
     SiteProcess site(1000);
     if (!site.ok())
         return 1;
-    Form1 form;
+    Form1 form(AddressSet{site.host(), {}, {}});
     prepare(form, 5);
     // A first run pays once for what a process does on first use (glyphs of the run's texts
     // rasterised, fonts looked up); the figure is about the waits of a run, so the second run
@@ -120,7 +121,7 @@ int clickDelay()
     SiteProcess site(kPageDelayMs);
     if (!site.ok())
         return 1;
-    Form1 form;
+    Form1 form(AddressSet{site.host(), {}, {}});
     // More rows than the clicks let a run reach: every run is ended by a click.
     prepare(form, 100);
     QPushButton *button = form.Command2();

@@ -43,11 +43,15 @@ double timeHeadless(const QString &program, const SiteProcess &site, int jobs,
     addresses.clear();
     for (int i = 0; i < kLookups; ++i) {
         input.write(domainAt(i).toLatin1() + "\r\n");
-        addresses.append(RowLookup::lookupAddress(domainAt(i)));
+        addresses.append(RowLookup::lookupAddress(site.host(), domainAt(i)));
     }
     input.close();
-    return timeProgram(program, {u"--batch"_s, input.fileName(), u"--quiet"_s, u"--jobs"_s,
-                                 QString::number(jobs), u"--lookup-host"_s, site.host()});
+    // The command-line program takes the list as its argument, the window's after --batch.
+    const QStringList list = program.endsWith(u"-cli")
+                                 ? QStringList{input.fileName()}
+                                 : QStringList{u"--batch"_s, input.fileName()};
+    return timeProgram(program, list + QStringList{u"--quiet"_s, u"--jobs"_s, QString::number(jobs),
+                                                   u"--lookup-host"_s, site.host()});
 }
 
 int jobs1(const QString &program)

@@ -34,7 +34,7 @@ for ((run = 1; run <= runs; run++)); do
         "$bin/bench_batch" run
         "$bin/bench_batch" wait
         "$bin/bench_batch" click
-        "$bin/bench_headless" jobs1 "$build/app/beian-batch"
+        "$bin/bench_headless" jobs1 "$build/app/beian-batch-cli"
         "$bin/bench_headless" jobs16 "$build/app/beian-batch"
         "$bin/bench_headless" memory "$work"
         xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
@@ -94,7 +94,7 @@ END {
 6|CPU while waiting: batch run over 5 rows, each page after 1 s|wait_cpu_percent|-|%|max 2
 7|delay from a click on Command2, posted during a run (pages after 200 ms), to its handler|click_delay_ms|-|ms|max 20
 8|start-up of the real program until its window is mapped (local update server)|startup_ms|-|ms|max 300
-9|headless --batch --jobs 1 over 2,000 rows, site answering at once (reference: curl, one process, one connection)|headless_jobs1_ms|headless_jobs1_curl_ms|ms|ratio 1.1
+9|beian-batch-cli --jobs 1 over 2,000 rows, site answering at once (reference: curl, one process, one connection)|headless_jobs1_ms|headless_jobs1_curl_ms|ms|ratio 1.1
 10a|headless --batch --jobs 16 over 2,000 rows, pages after 50 ms (reference: curl --parallel --parallel-max 16)|headless_jobs16_ms|headless_jobs16_curl_ms|ms|ratio 1.15
 10b|the same run (reference: the ideal, 2,000 x 50 ms / 16)|headless_jobs16_ms|headless_jobs16_ideal_ms|ms|ratio 1.2
 11|peak resident memory of 1,000,000 rows read, given results and written as a block by the batch mode|headless_memory_bytes_per_row|-|bytes/row|max 150

@@ -123,10 +123,9 @@ void BatchRun::pump()
             ask(position, 0);
         }
     }
+    // A stop asked for by whoever watched a row start has posted its own pump.
     if (m_state == State::Running && m_inFlight.empty() && !rowsLeft())
         finish(Outcome::Complete);
-    else if (m_state == State::Stopping)
-        schedulePump();
 }
 
 void BatchRun::ask(int position, int attempt)

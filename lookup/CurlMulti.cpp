@@ -14,6 +14,33 @@ void initialiseCurlOnce()
 
 } // namespace
 
+// The two notifiers of one socket, attached to it in libcurl (curl_multi_assign) while libcurl
+// uses the socket, and gone when libcurl says it is removed. A child of the multi, so that
+// whatever libcurl never removed goes with it.
+class CurlMulti::Watch : public QObject
+{
+public:
+    Watch(CurlMulti *multi, curl_socket_t socket)
+        : QObject(multi), m_read(socket, QSocketNotifier::Read, this),
+          m_write(socket, QSocketNotifier::Write, this)
+    {
+        connect(&m_read, &QSocketNotifier::activated, multi,
+                [multi, socket] { multi->act(socket, CURL_CSELECT_IN); });
+        connect(&m_write, &QSocketNotifier::activated, multi,
+                [multi, socket] { multi->act(socket, CURL_CSELECT_OUT); });
+    }
+
+    void set(int what)
+    {
+        m_read.setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        m_write.setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    }
+
+private:
+    QSocketNotifier m_read;
+    QSocketNotifier m_write;
+};
+
 CurlMulti::CurlMulti()
 {
     initialiseCurlOnce();
@@ -25,7 +52,7 @@ CurlMulti::CurlMulti()
     // Kept connections are what makes a fetch cheap. libcurl's own cache, sized by the transfers
     // added at a time, closed some of them during runs with many fetches in flight; the cache
     // holds as many as a batch run can have in flight.
-    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 64L);
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, long(kMostTransfersAtOnce));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -35,7 +62,6 @@ CurlMulti::~CurlMulti()
     // The owner cancels its transfers first; what is left here are idle kept connections.
     m_timer.stop();
     curl_multi_cleanup(m_multi);
-    m_watches.clear();
 }
 
 void CurlMulti::start(CurlTransfer &transfer)
@@ -55,9 +81,9 @@ void CurlMulti::cancel(CurlTransfer &transfer, CURLcode reason)
     transfer.result = reason;
 }
 
-int CurlMulti::socketCallback(CURL *, curl_socket_t socket, int what, void *self, void *)
+int CurlMulti::socketCallback(CURL *, curl_socket_t socket, int what, void *self, void *watch)
 {
-    static_cast<CurlMulti *>(self)->watch(socket, what);
+    static_cast<CurlMulti *>(self)->watch(socket, what, static_cast<Watch *>(watch));
     return 0;
 }
 
@@ -71,22 +97,22 @@ int CurlMulti::timerCallback(CURLM *, long timeoutMs, void *self)
     return 0;
 }
 
-void CurlMulti::watch(curl_socket_t socket, int what)
+void CurlMulti::watch(curl_socket_t socket, int what, Watch *watch)
 {
-    // Notifiers are switched off rather than deleted here: this runs inside libcurl, possibly
-    // from the very notifier's signal. A socket number that comes back later reuses its pair.
-    Watch &w = m_watches[socket];
-    if (!w.read) {
-        w.read = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
-        w.write = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
-        connect(w.read.get(), &QSocketNotifier::activated, this,
-                [this, socket] { act(socket, CURL_CSELECT_IN); });
-        connect(w.write.get(), &QSocketNotifier::activated, this,
-                [this, socket] { act(socket, CURL_CSELECT_OUT); });
+    if (what == CURL_POLL_REMOVE) {
+        if (!watch)
+            return;
+        curl_multi_assign(m_multi, socket, nullptr);
+        // Later, not now: this runs inside libcurl, possibly from the very notifier's signal.
+        watch->set(CURL_POLL_NONE);
+        watch->deleteLater();
+        return;
     }
-    const bool remove = what == CURL_POLL_REMOVE;
-    w.read->setEnabled(!remove && (what == CURL_POLL_IN || what == CURL_POLL_INOUT));
-    w.write->setEnabled(!remove && (what == CURL_POLL_OUT || what == CURL_POLL_INOUT));
+    if (!watch) {
+        watch = new Watch(this, socket);
+        curl_multi_assign(m_multi, socket, watch);
+    }
+    watch->set(what);
 }
 
 void CurlMulti::act(curl_socket_t socket, int eventMask)

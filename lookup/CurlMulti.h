@@ -7,10 +7,6 @@
 #include <curl/curl.h>
 
 #include <functional>
-#include <map>
-#include <memory>
-
-class QSocketNotifier;
 
 // One transfer of the multi handle: its easy handle, the bytes received so far, and what
 // happens when it ends.
@@ -24,6 +20,10 @@ struct CurlTransfer
     // Restarted whenever data arrives; when it runs out, the transfer ends as failed.
     QTimer idle;
 };
+
+// The most transfers a run keeps going at once (the batch mode's --jobs), and so the most
+// connections worth keeping open for the next ones.
+inline constexpr int kMostTransfersAtOnce = 64;
 
 // libcurl's multi interface on the Qt event loop of the calling thread: libcurl says which
 // sockets to watch and when to wake it, and socket notifiers and a timer do the watching.
@@ -41,20 +41,15 @@ public:
     void cancel(CurlTransfer &transfer, CURLcode reason);
 
 private:
-    struct Watch
-    {
-        std::unique_ptr<QSocketNotifier> read;
-        std::unique_ptr<QSocketNotifier> write;
-    };
+    class Watch;
 
-    static int socketCallback(CURL *easy, curl_socket_t socket, int what, void *self, void *);
+    static int socketCallback(CURL *easy, curl_socket_t socket, int what, void *self, void *watch);
     static int timerCallback(CURLM *multi, long timeoutMs, void *self);
 
-    void watch(curl_socket_t socket, int what);
+    void watch(curl_socket_t socket, int what, Watch *watch);
     void act(curl_socket_t socket, int eventMask);
     void collectFinished();
 
     CURLM *m_multi = nullptr;
     QTimer m_timer;
-    std::map<curl_socket_t, Watch> m_watches;
 };

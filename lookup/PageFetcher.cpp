@@ -149,15 +149,23 @@ PageFetcher::FetchId PageFetcher::launch(std::unique_ptr<Fetch> fetch)
     return id;
 }
 
-void PageFetcher::complete(FetchId id)
+std::unique_ptr<PageFetcher::Fetch> PageFetcher::take(FetchId id)
 {
     const auto found = m_multi->fetches.find(id);
     if (found == m_multi->fetches.end())
-        return;
-    const std::unique_ptr<Fetch> fetch = std::move(found->second);
+        return {};
+    std::unique_ptr<Fetch> fetch = std::move(found->second);
     m_multi->fetches.erase(found);
+    m_multi->cancel(fetch->transfer, CURLE_ABORTED_BY_CALLBACK);
+    return fetch;
+}
+
+void PageFetcher::complete(FetchId id)
+{
+    const std::unique_ptr<Fetch> fetch = take(id);
+    if (!fetch)
+        return;
     CurlTransfer &transfer = fetch->transfer;
-    m_multi->cancel(transfer, CURLE_ABORTED_BY_CALLBACK);
 
     FetchResult result;
     long status = 0;
@@ -221,12 +229,7 @@ PageFetcher::FetchId PageFetcher::startFetch(const QString &url, FetchDone done)
 
 void PageFetcher::cancelFetch(FetchId id)
 {
-    const auto found = m_multi->fetches.find(id);
-    if (found == m_multi->fetches.end())
-        return;
-    const std::unique_ptr<Fetch> fetch = std::move(found->second);
-    m_multi->fetches.erase(found);
-    m_multi->cancel(fetch->transfer, CURLE_ABORTED_BY_CALLBACK);
+    take(id);
 }
 
 int PageFetcher::fetchesInFlight() const
@@ -243,15 +246,6 @@ void PageFetcher::abortAll()
         ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     for (FetchId id : ids) {
-        const auto found = m_multi->fetches.find(id);
-        if (found == m_multi->fetches.end())
-            continue;
-        m_multi->cancel(found->second->transfer, CURLE_ABORTED_BY_CALLBACK);
         complete(id);
     }
-}
-
-QString PageFetcher::decodePage(const QByteArray &body, const QByteArray &contentType)
-{
-    return ::decodePage(body, contentType);
 }

@@ -56,9 +56,6 @@ public:
     // the done of every started fetch runs.
     void abortAll();
 
-    // Turns the bytes of a page into text (see PageDecoding.h).
-    static QString decodePage(const QByteArray &body, const QByteArray &contentType);
-
 private:
     class Multi;
     struct Fetch;
@@ -66,6 +63,8 @@ private:
     // The fetch for url with its request set up, or nullptr when none can be made.
     std::unique_ptr<Fetch> prepare(const QString &url, FetchDone done);
     FetchId launch(std::unique_ptr<Fetch> fetch);
+    // Takes the fetch out of those in flight, its transfer ended; nullptr when it is not there.
+    std::unique_ptr<Fetch> take(FetchId id);
     // Ends the fetch that has come to its end or was cut off, and runs its done.
     void complete(FetchId id);
 

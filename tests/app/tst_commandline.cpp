@@ -20,12 +20,13 @@ struct Parsed
     QString err;
 };
 
-Parsed parse(const QStringList &arguments)
+Parsed parse(const QStringList &arguments, ProgramKind program = ProgramKind::Window)
 {
     Parsed parsed;
     QTextStream out(&parsed.out);
     QTextStream err(&parsed.err);
-    parsed.commandLine = parseCommandLine(QStringList{u"beian-batch"_s} + arguments, out, err);
+    parsed.commandLine =
+        parseCommandLine(program, QStringList{u"beian-batch"_s} + arguments, out, err);
     out.flush();
     err.flush();
     return parsed;
@@ -38,24 +39,17 @@ class TestCommandLine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup();
     void outcomes_data();
     void outcomes();
     void batchOptions();
     void batchDefaults();
+    void commandLineProgram_data();
+    void commandLineProgram();
     void addressOptions_data();
     void addressOptions();
     void realProgramWithoutDisplay_data();
     void realProgramWithoutDisplay();
 };
-
-void TestCommandLine::cleanup()
-{
-    for (Which which : {Which::LookupHost, Which::UpdateHost, Which::ForumUrl}) {
-        Addresses::setCommandLineValue(which, std::nullopt);
-        qunsetenv(Addresses::environmentVariable(which));
-    }
-}
 
 void TestCommandLine::outcomes_data()
 {
@@ -156,6 +150,49 @@ void TestCommandLine::batchDefaults()
     QVERIFY(!b.quiet);
 }
 
+void TestCommandLine::commandLineProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("input");     // for a batch
+    QTest::addColumn<QString>("errorText"); // for a usage error
+
+    QTest::newRow("the list is the argument")
+        << QStringList{u"list.txt"_s, u"--jobs=2"_s} << 0 << u"list.txt"_s << QString();
+    QTest::newRow("options before the list")
+        << QStringList{u"--format=csv"_s, u"-"_s} << 0 << u"-"_s << QString();
+    QTest::newRow("no list") << QStringList{u"--jobs=2"_s} << 2 << QString()
+                             << u"缺少要查询的文件"_s;
+    QTest::newRow("two lists") << QStringList{u"a.txt"_s, u"b.txt"_s} << 2 << QString()
+                               << u"多余的参数：b.txt"_s;
+    QTest::newRow("no --batch") << QStringList{u"--batch=a.txt"_s} << 2 << QString()
+                                << u"未知选项：--batch"_s;
+    QTest::newRow("no window options")
+        << QStringList{u"a.txt"_s, u"-platform"_s, u"xcb"_s} << 2 << QString() << u"未知选项"_s;
+    QTest::newRow("a bad option value")
+        << QStringList{u"a.txt"_s, u"--jobs=0"_s} << 2 << QString() << u"--jobs 的值“0”无效"_s;
+}
+
+void TestCommandLine::commandLineProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, input);
+    QFETCH(QString, errorText);
+
+    const Parsed parsed = parse(arguments, ProgramKind::CommandLine);
+    QCOMPARE(parsed.commandLine.exitStatus, status);
+    if (status == 0) {
+        QCOMPARE(parsed.err, QString());
+        QCOMPARE(parsed.commandLine.action, CommandLine::Action::Batch);
+        QCOMPARE(parsed.commandLine.batch.input, input);
+    } else {
+        QCOMPARE(parsed.commandLine.action, CommandLine::Action::Exit);
+        QVERIFY2(parsed.err.contains(errorText), qPrintable(parsed.err));
+        QVERIFY(parsed.err.contains(u"用法：beian-batch-cli 文件|-"_s));
+    }
+}
+
 void TestCommandLine::addressOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -186,34 +223,47 @@ void TestCommandLine::addressOptions()
     QFETCH(int, refused);
 
     // The environment names all three; only a valid option wins over it.
-    qputenv("BEIAN_LOOKUP_HOST", "env-lookup.test");
-    qputenv("BEIAN_UPDATE_HOST", "env-update.test");
-    qputenv("BEIAN_FORUM_URL", "http://env-forum.test/");
+    QProcessEnvironment environment;
+    environment.insert(u"BEIAN_LOOKUP_HOST"_s, u"env-lookup.test"_s);
+    environment.insert(u"BEIAN_UPDATE_HOST"_s, u"env-update.test"_s);
+    environment.insert(u"BEIAN_FORUM_URL"_s, u"http://env-forum.test/"_s);
     const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.commandLine.action, CommandLine::Action::Window);
-    QCOMPARE(Addresses::lookupHost(), lookup.isEmpty() ? u"env-lookup.test"_s : lookup);
-    QCOMPARE(Addresses::updateHost(), update.isEmpty() ? u"env-update.test"_s : update);
-    QCOMPARE(Addresses::forumUrl(), forum.isEmpty() ? u"http://env-forum.test/"_s : forum);
+    const AddressSet addresses = Addresses::resolve(parsed.commandLine.addresses, environment, {});
+    QCOMPARE(addresses.lookupHost, lookup.isEmpty() ? u"env-lookup.test"_s : lookup);
+    QCOMPARE(addresses.updateHost, update.isEmpty() ? u"env-update.test"_s : update);
+    QCOMPARE(addresses.forumUrl, forum.isEmpty() ? u"http://env-forum.test/"_s : forum);
     // Each refused value is named on standard error.
     QCOMPARE(parsed.err.count(u"不能使用"_s), refused);
 }
 
 void TestCommandLine::realProgramWithoutDisplay_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
 
-    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"用法：beian-batch"_s << QString();
-    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"beian-batch 1.1.0\n"_s
-                             << QString();
-    QTest::newRow("unknown option")
-        << QStringList{u"--no-such-option"_s} << 2 << QString() << u"未知选项：--no-such-option"_s;
+    const QString window = QStringLiteral(BEIAN_PROGRAM);
+    const QString cli = QStringLiteral(BEIAN_CLI_PROGRAM);
+    QTest::newRow("help") << window << QStringList{u"--help"_s} << 0 << u"用法：beian-batch"_s
+                          << QString();
+    QTest::newRow("version") << window << QStringList{u"--version"_s} << 0
+                             << u"beian-batch 1.1.0\n"_s << QString();
+    QTest::newRow("unknown option") << window << QStringList{u"--no-such-option"_s} << 2
+                                    << QString() << u"未知选项：--no-such-option"_s;
+    QTest::newRow("cli help, in Chinese")
+        << cli << QStringList{u"--help"_s} << 0 << u"用法：beian-batch-cli 文件|-"_s << QString();
+    QTest::newRow("cli version") << cli << QStringList{u"--version"_s} << 0
+                                 << u"beian-batch-cli 1.1.0\n"_s << QString();
+    QTest::newRow("cli without a list")
+        << cli << QStringList{} << 2 << QString() << u"缺少要查询的文件"_s;
 }
 
 void TestCommandLine::realProgramWithoutDisplay()
 {
+    QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, out);
@@ -224,14 +274,14 @@ void TestCommandLine::realProgramWithoutDisplay()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         env.remove(name);
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(BEIAN_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), status);
-    const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
-    const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(process.readAllStandardError());
     if (out.isEmpty())
         QCOMPARE(stdOut, QString());
     else

@@ -1,5 +1,6 @@
-// The batch mode of the real program, run as a user runs it from a shell on a server: no
-// display, no Qt platform set, a lookup site on loopback.
+// The batch mode of both real programs (beian-batch --batch and beian-batch-cli), run as a
+// user runs them from a shell on a server: no display, no Qt platform set, a lookup site on
+// loopback. Every test runs once for each program.
 #include "LookupSite.h"
 #include "TestFiles.h"
 
@@ -33,19 +34,51 @@ struct Finished
     QByteArray err;
 };
 
-// The environment of a shell on a server: no display and no Qt platform.
-QProcessEnvironment headless()
+// The environment of a shell on a server: no display and no Qt platform; the lookup site set
+// as a user sets it.
+QProcessEnvironment headless(const QString &lookupHost)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         env.remove(name);
+    env.insert(u"BEIAN_LOOKUP_HOST"_s, lookupHost);
     return env;
 }
 
-void start(QProcess &program, const QStringList &arguments)
+// The program of this round of the tests, and the arguments the window's program takes with
+// --batch FILE as the command-line program takes them: FILE first, without --batch.
+QString programUnderTest()
 {
-    program.setProcessEnvironment(headless());
-    program.start(QStringLiteral(BEIAN_PROGRAM), arguments);
+    QFETCH_GLOBAL(QString, program);
+    return program;
+}
+
+QStringList argumentsFor(QStringList arguments)
+{
+    QFETCH_GLOBAL(bool, cli);
+    if (!cli)
+        return arguments;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--batch" && i + 1 < arguments.size()) {
+            const QString input = arguments[i + 1];
+            arguments.remove(i, 2);
+            arguments.prepend(input);
+            break;
+        }
+        if (arguments[i].startsWith(u"--batch=")) {
+            const QString input = arguments[i].mid(8);
+            arguments.remove(i);
+            arguments.prepend(input);
+            break;
+        }
+    }
+    return arguments;
+}
+
+void start(QProcess &program, const QString &lookupHost, const QStringList &arguments)
+{
+    program.setProcessEnvironment(headless(lookupHost));
+    program.start(programUnderTest(), argumentsFor(arguments));
 }
 
 Finished finish(QProcess &program)
@@ -59,10 +92,11 @@ Finished finish(QProcess &program)
     return result;
 }
 
-Finished runBatch(const QStringList &arguments, const QByteArray &input = {})
+Finished runBatch(const QString &lookupHost, const QStringList &arguments,
+                  const QByteArray &input = {})
 {
     QProcess program;
-    start(program, arguments);
+    start(program, lookupHost, arguments);
     program.write(input);
     program.closeWriteChannel();
     return finish(program);
@@ -81,6 +115,7 @@ struct Site
         site.setPage(u"例子.中国"_s, LookupSite::registeredPage(u"粤ICP备7号"_s));
         site.setPage(QString(), LookupSite::registeredPage(u"空"_s));
     }
+    QString host() const { return site.host(); }
     LookupSite site;
 };
 
@@ -93,14 +128,14 @@ QByteArray mixedInput()
 
 // What the window writes for the same file: the rows imported, each looked up by the window's
 // QueryRow, and its export appended to a file that already holds `existing`.
-QByteArray windowExport(const QString &inputPath, const QByteArray &existing,
-                        const QString &exportPath)
+QByteArray windowExport(const QString &lookupHost, const QString &inputPath,
+                        const QByteArray &existing, const QString &exportPath)
 {
     DomainListModel list;
     const ImportFile file = readImportFile(inputPath);
     list.appendUtf8Rows(file.lines);
     PageFetcher fetcher;
-    const RowLookup lookup(list, fetcher, [] { return false; });
+    const RowLookup lookup(list, fetcher, lookupHost, [] { return false; });
     for (int position = 1; position <= list.count(); ++position)
         lookup.QueryRow(position);
     writeFile(exportPath, existing);
@@ -138,6 +173,7 @@ class TestBatchMode : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase_data();
     void sameVerdictsAndBytesAsWindowExport_data();
     void sameVerdictsAndBytesAsWindowExport();
     void blockOnStandardOutput_data();
@@ -174,11 +210,12 @@ void TestBatchMode::sameVerdictsAndBytesAsWindowExport()
     const QString output = dir.filePath(u"结果.txt"_s);
     QVERIFY(writeFile(output, existing));
 
-    const Finished batch = runBatch({u"--batch"_s, input, u"--output"_s, output});
+    const Finished batch = runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output});
 
     QCOMPARE(batch.status, 3); // the row whose answer had no body
     QVERIFY(batch.out.isEmpty());
-    const QByteArray expected = windowExport(input, existing, dir.filePath(u"窗口.txt"_s));
+    const QByteArray expected =
+        windowExport(site.host(), input, existing, dir.filePath(u"窗口.txt"_s));
     QCOMPARE(fileContents(output), expected);
     // The block carries every verdict the window gives.
     const QString text = AnsiText::decode(expected);
@@ -208,12 +245,13 @@ void TestBatchMode::blockOnStandardOutput()
     QVERIFY(writeFile(input, mixedInput()));
 
     // The input from standard input this time.
-    const Finished batch =
-        runBatch(QStringList{u"--batch"_s, u"-"_s, u"--quiet"_s} + options, mixedInput());
+    const Finished batch = runBatch(
+        site.host(), QStringList{u"--batch"_s, u"-"_s, u"--quiet"_s} + options, mixedInput());
 
     QCOMPARE(batch.status, 3);
     QVERIFY(batch.err.isEmpty());
-    const QString block = AnsiText::decode(windowExport(input, {}, dir.filePath(u"w.txt"_s)));
+    const QString block =
+        AnsiText::decode(windowExport(site.host(), input, {}, dir.filePath(u"w.txt"_s)));
     QCOMPARE(batch.out, gbk ? AnsiText::encode(block) : block.toUtf8());
 }
 
@@ -231,8 +269,8 @@ void TestBatchMode::csvParses()
                                               u"example\r\n\r\nempty.example\r\n中文.example"_s)));
     const QString output = dir.filePath(u"out.csv"_s);
 
-    const Finished batch = runBatch(
-        {u"--batch"_s, input, u"--output"_s, output, u"--format"_s, u"csv"_s, u"--jobs"_s, u"3"_s});
+    const Finished batch = runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output,
+                                                  u"--format"_s, u"csv"_s, u"--jobs"_s, u"3"_s});
 
     QCOMPARE(batch.status, 3);
     const auto row = [](int number, const QString &domain, const QString &bei, const QString &zt) {
@@ -252,8 +290,8 @@ void TestBatchMode::csvParses()
     QVERIFY(fileContents(output).startsWith(u"编号,域名,备案号,查询状态\r\n1,"_s.toUtf8()));
 
     // Appended again to the same file: the header is not repeated inside it.
-    QCOMPARE(runBatch({u"--batch"_s, input, u"--output"_s, output, u"--format"_s, u"csv"_s,
-                       u"--quiet"_s})
+    QCOMPARE(runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output, u"--format"_s,
+                                    u"csv"_s, u"--quiet"_s})
                  .status,
              3);
     const QList<QStringList> twice = csvRows(output);
@@ -265,7 +303,7 @@ void TestBatchMode::jsonlParses()
 {
     Site site;
     const Finished batch =
-        runBatch({u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--quiet"_s},
+        runBatch(site.host(), {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--quiet"_s},
                  AnsiText::encode(u"reg.example\r\nnone.example\r\nempty.example\r\n"
                                   u"quo\"te\\back.example\r\n"_s));
 
@@ -344,7 +382,7 @@ void TestBatchMode::exitStatuses()
     if (output != u"stdout")
         arguments << u"--output"_s << outputPath;
 
-    const Finished batch = runBatch(arguments + more);
+    const Finished batch = runBatch(site.host(), arguments + more);
 
     QCOMPARE(batch.status, status);
     QVERIFY2(QString::fromUtf8(batch.err).contains(message), batch.err.constData());
@@ -359,8 +397,10 @@ void TestBatchMode::exitStatuses()
     } else {
         QVERIFY(batch.out.endsWith(u"共:2个域名\r\n"_s.toUtf8()));
     }
+    // A usage error shows how the program is used.
     if (status == 2)
-        QVERIFY(batch.err.contains("--batch"));
+        QVERIFY(QString::fromUtf8(batch.err).contains(u"用法："_s +
+                                                      QFileInfo(programUnderTest()).fileName()));
     // Not a terminal: plain lines, nothing that moves a cursor.
     QVERIFY(!batch.err.contains('\r'));
     QVERIFY(!batch.err.contains('\x1b'));
@@ -383,7 +423,7 @@ void TestBatchMode::interruptFinishesRowsInFlight()
     QVERIFY(writeFile(input, "a.example\r\nheld.example\r\nc.example\r\nd.example\r\ne.example"));
 
     QProcess program;
-    start(program, {u"--batch"_s, input, u"--format"_s, u"csv"_s});
+    start(program, site.host(), {u"--batch"_s, input, u"--format"_s, u"csv"_s});
     QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
     ::kill(pid_t(program.processId()), signal);
     // The program waits for the row in flight; once it has its answer, it writes.
@@ -407,7 +447,8 @@ void TestBatchMode::secondInterruptWritesAtOnce()
     site.hold(u"held.example"_s);
 
     QProcess program;
-    start(program, {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--timeout"_s, u"600"_s});
+    start(program, site.host(),
+          {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--timeout"_s, u"600"_s});
     program.write("a.example\r\nheld.example\r\nc.example");
     program.closeWriteChannel();
     QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
@@ -439,6 +480,7 @@ void TestBatchMode::jobsKeepThatManyInFlight()
         input += "d" + QByteArray::number(i) + ".example\r\n";
 
     const Finished batch = runBatch(
+        site.host(),
         {u"--batch"_s, u"-"_s, u"--jobs"_s, u"3"_s, u"--format"_s, u"csv"_s, u"--quiet"_s}, input);
 
     QCOMPARE(batch.status, 0);
@@ -456,7 +498,8 @@ void TestBatchMode::delaySpacesRequests()
     constexpr int kDelayMs = 100;
     LookupSite site;
 
-    const Finished batch = runBatch({u"--batch"_s, u"-"_s, u"--jobs"_s, u"4"_s, u"--delay"_s,
+    const Finished batch = runBatch(site.host(),
+                                    {u"--batch"_s, u"-"_s, u"--jobs"_s, u"4"_s, u"--delay"_s,
                                      QString::number(kDelayMs), u"--quiet"_s},
                                     "a.example\r\nb.example\r\nc.example\r\nd.example\r\n");
 
@@ -477,7 +520,8 @@ void TestBatchMode::retriesRowsWithoutPage()
     site.failFirst(u"never.example"_s, 100);
     site.setPage(u"odd.example"_s, u"<p>没有标记</p>"_s);
 
-    const Finished batch = runBatch({u"--batch"_s, u"-"_s, u"--retries"_s, u"2"_s, u"--jobs"_s,
+    const Finished batch = runBatch(site.host(),
+                                    {u"--batch"_s, u"-"_s, u"--retries"_s, u"2"_s, u"--jobs"_s,
                                      u"2"_s, u"--format"_s, u"csv"_s, u"--quiet"_s},
                                     "late.example\r\nnever.example\r\nodd.example\r\n");
 
@@ -498,6 +542,7 @@ void TestBatchMode::timeLimitEndsSilentLookups()
     site.hold(u"silent.example"_s);
 
     const Finished batch = runBatch(
+        site.host(),
         {u"--batch"_s, u"-"_s, u"--timeout"_s, u"1"_s, u"--format"_s, u"csv"_s, u"--quiet"_s},
         "silent.example\r\nb.example\r\n");
 
@@ -520,26 +565,27 @@ void TestBatchMode::progressOnATerminal()
 
     // Standard error on a terminal of its own, as in an interactive shell.
     QProcess python;
-    python.setProcessEnvironment(headless());
-    python.start(u"python3"_s, {u"-c"_s,
-                                u"import os, pty, sys\n"
-                                u"pid, fd = pty.fork()\n"
-                                u"if pid == 0:\n"
-                                u"    os.execv(sys.argv[1], sys.argv[1:])\n"
-                                u"seen = b''\n"
-                                u"while True:\n"
-                                u"    try:\n"
-                                u"        chunk = os.read(fd, 4096)\n"
-                                u"    except OSError:\n"
-                                u"        break\n"
-                                u"    if not chunk:\n"
-                                u"        break\n"
-                                u"    seen += chunk\n"
-                                u"status = os.waitpid(pid, 0)[1]\n"
-                                u"sys.stdout.buffer.write(seen)\n"
-                                u"sys.exit(os.waitstatus_to_exitcode(status))\n"_s,
-                                QStringLiteral(BEIAN_PROGRAM), u"--batch"_s, input, u"--output"_s,
-                                dir.filePath(u"out.txt"_s)});
+    python.setProcessEnvironment(headless(site.host()));
+    python.start(u"python3"_s, QStringList{u"-c"_s,
+                                           u"import os, pty, sys\n"
+                                           u"pid, fd = pty.fork()\n"
+                                           u"if pid == 0:\n"
+                                           u"    os.execv(sys.argv[1], sys.argv[1:])\n"
+                                           u"seen = b''\n"
+                                           u"while True:\n"
+                                           u"    try:\n"
+                                           u"        chunk = os.read(fd, 4096)\n"
+                                           u"    except OSError:\n"
+                                           u"        break\n"
+                                           u"    if not chunk:\n"
+                                           u"        break\n"
+                                           u"    seen += chunk\n"
+                                           u"status = os.waitpid(pid, 0)[1]\n"
+                                           u"sys.stdout.buffer.write(seen)\n"
+                                           u"sys.exit(os.waitstatus_to_exitcode(status))\n"_s,
+                                           programUnderTest()} +
+                                   argumentsFor({u"--batch"_s, input, u"--output"_s,
+                                                 dir.filePath(u"out.txt"_s)}));
     QVERIFY(python.waitForFinished(60000));
     const QString seen = QString::fromUtf8(python.readAllStandardOutput());
 
@@ -548,6 +594,14 @@ void TestBatchMode::progressOnATerminal()
     QVERIFY2(seen.contains(u"\r进度 "_s) && seen.contains(u"/4，每秒 "_s), qPrintable(seen));
     QVERIFY(seen.contains(u"\x1b[K"_s));
     QVERIFY(seen.contains(u"\r\x1b[K共 4 个域名：已备案 4"_s));
+}
+
+void TestBatchMode::initTestCase_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("cli");
+    QTest::newRow("beian-batch --batch") << QStringLiteral(BEIAN_PROGRAM) << false;
+    QTest::newRow("beian-batch-cli") << QStringLiteral(BEIAN_CLI_PROGRAM) << true;
 }
 
 QTEST_GUILESS_MAIN(TestBatchMode)

@@ -434,11 +434,8 @@ void TestHostileServers::queryRow()
 
     Heartbeat heartbeat;
     const HostileSite site(kind, heartbeat);
-    qputenv("BEIAN_LOOKUP_HOST", site.host().toUtf8());
-    const auto unset = qScopeGuard([] { qunsetenv("BEIAN_LOOKUP_HOST"); });
-
     // The query of the selected row, as the popup menu starts it.
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

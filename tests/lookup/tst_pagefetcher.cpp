@@ -414,7 +414,7 @@ void TestPageFetcher::severalFetchesInFlight()
     QStringList pages;
     for (int i = 1; i <= 3; ++i) {
         fetcher.startFetch(server.url(u"/page/%1"_s.arg(i)),
-                           [&pages](const QString &page) { pages.append(page); });
+                           [&pages](const FetchResult &result) { pages.append(result.page); });
     }
     // Never answered from inside the call that starts a fetch.
     QVERIFY(pages.isEmpty());
@@ -442,12 +442,13 @@ void TestPageFetcher::cancelledFetchRunsNoDone()
     int badDone = 0;
     QString free;
     const PageFetcher::FetchId held =
-        fetcher.startFetch(server.url(u"/held"_s), [&](const QString &) { ++heldDone; });
+        fetcher.startFetch(server.url(u"/held"_s), [&](const FetchResult &) { ++heldDone; });
     // An address that cannot be sent is cancelled like any other fetch.
     const PageFetcher::FetchId bad =
-        fetcher.startFetch(QString(), [&](const QString &) { ++badDone; });
+        fetcher.startFetch(QString(), [&](const FetchResult &) { ++badDone; });
     fetcher.cancelFetch(bad);
-    fetcher.startFetch(server.url(u"/free"_s), [&](const QString &page) { free = page; });
+    fetcher.startFetch(server.url(u"/free"_s),
+                       [&](const FetchResult &result) { free = result.page; });
     QTRY_COMPARE(gate->arrivals(), 1);
     fetcher.cancelFetch(held);
     QTRY_COMPARE(free, u"free page"_s);
@@ -471,7 +472,7 @@ void TestPageFetcher::startedFetchesShareTheTimeLimit()
     QStringList pages;
     for (int i = 0; i < 2; ++i) {
         fetcher.startFetch(server.url(u"/silent"_s),
-                           [&pages](const QString &page) { pages.append(page); });
+                           [&pages](const FetchResult &result) { pages.append(result.page); });
     }
     QTRY_COMPARE(pages.size(), 2);
     QCOMPARE(pages, (QStringList{QString(), QString()}));

@@ -28,7 +28,7 @@ void TestRowLookup::writesNumberThenStatus()
     DomainListModel list;
     list.appendRows({u"a.example"_s, u"b.example"_s});
     PageFetcher fetcher;
-    const RowLookup lookup(list, fetcher, [] { return false; });
+    const RowLookup lookup(list, fetcher, site.host(), [] { return false; });
     QSignalSpy spy(&list, &DomainListModel::dataChanged);
 
     lookup.QueryRow(2);
@@ -53,7 +53,7 @@ void TestRowLookup::leavesRowsOfAGoneWindowAlone()
     list.setCell(1, Column::bei, u"旧号"_s);
     PageFetcher fetcher;
     // The window went away while the page was on its way; the page itself arrived whole.
-    const RowLookup lookup(list, fetcher, [] { return true; });
+    const RowLookup lookup(list, fetcher, site.host(), [] { return true; });
 
     lookup.QueryRow(1);
 
@@ -64,11 +64,10 @@ void TestRowLookup::leavesRowsOfAGoneWindowAlone()
 
 void TestRowLookup::lookupAddress()
 {
-    qputenv("BEIAN_LOOKUP_HOST", "lookup.test:8080");
-    QCOMPARE(RowLookup::lookupAddress(u"Ab.Example "),
+    const QString host = u"lookup.test:8080"_s;
+    QCOMPARE(RowLookup::lookupAddress(host, u"Ab.Example "),
              u"http://lookup.test:8080/search/Ab.Example "_s);
-    QCOMPARE(RowLookup::lookupAddress(u""), u"http://lookup.test:8080/search/"_s);
-    qunsetenv("BEIAN_LOOKUP_HOST");
+    QCOMPARE(RowLookup::lookupAddress(host, u""), u"http://lookup.test:8080/search/"_s);
 }
 
 void TestRowLookup::asksForTheRowAsItIs_data()
@@ -91,14 +90,12 @@ void TestRowLookup::asksForTheRowAsItIs()
     QFETCH(QString, domain);
     QFETCH(QByteArray, target);
     RequestLineServer server(u"<p>未备案</p>"_s.toUtf8());
-    qputenv("BEIAN_LOOKUP_HOST", server.host().toUtf8());
     DomainListModel list;
     list.appendRows({domain});
     PageFetcher fetcher;
-    const RowLookup lookup(list, fetcher, [] { return false; });
+    const RowLookup lookup(list, fetcher, server.host(), [] { return false; });
 
     lookup.QueryRow(1);
-    qunsetenv("BEIAN_LOOKUP_HOST");
 
     QCOMPARE(server.requestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
     QCOMPARE(list.cell(1, Column::bei), u"未备案"_s);

@@ -13,29 +13,12 @@ class TestAddresses : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup();
     void precedence_data();
     void precedence();
     void buildDefaultsAreTheConfiguredOnes();
     void problems_data();
     void problems();
-
-private:
-    static void clearAll();
 };
-
-void TestAddresses::clearAll()
-{
-    for (Which which : {Which::LookupHost, Which::UpdateHost, Which::ForumUrl}) {
-        Addresses::setCommandLineValue(which, std::nullopt);
-        qunsetenv(Addresses::environmentVariable(which));
-    }
-}
-
-void TestAddresses::cleanup()
-{
-    clearAll();
-}
 
 void TestAddresses::precedence_data()
 {
@@ -79,17 +62,27 @@ void TestAddresses::precedence()
     QFETCH(QString, environment);
     QFETCH(QString, expected);
 
+    Addresses::Given given;
     if (!option.isEmpty())
-        Addresses::setCommandLineValue(which, option);
+        given[static_cast<size_t>(which)] = option;
+    QProcessEnvironment variables;
     if (!environment.isEmpty())
-        qputenv(Addresses::environmentVariable(which), environment.toUtf8());
-    QCOMPARE(Addresses::resolve(which),
+        variables.insert(QString::fromLatin1(Addresses::environmentVariable(which)), environment);
+    QStringList warnings;
+    const AddressSet addresses = Addresses::resolve(
+        given, variables, [&warnings](const QString &warning) { warnings.append(warning); });
+    QCOMPARE(Addresses::valueOf(addresses, which),
              expected.isEmpty() ? Addresses::buildDefault(which) : expected);
+    // A malformed environment value is named; a blank one is no choice and says nothing.
+    const bool refused = !environment.trimmed().isEmpty() && option.isEmpty() && expected.isEmpty();
+    QCOMPARE(warnings.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(warnings.constFirst().contains(environment), qPrintable(warnings.constFirst()));
 
     // The other two addresses are untouched by it.
-    for (Which other : {Which::LookupHost, Which::UpdateHost, Which::ForumUrl}) {
+    for (Which other : Addresses::kAll) {
         if (other != which)
-            QCOMPARE(Addresses::resolve(other), Addresses::buildDefault(other));
+            QCOMPARE(Addresses::valueOf(addresses, other), Addresses::buildDefault(other));
     }
 }
 
@@ -101,9 +94,10 @@ void TestAddresses::buildDefaultsAreTheConfiguredOnes()
     QCOMPARE(Addresses::buildDefault(Which::UpdateHost),
              QStringLiteral(BEIAN_EXPECTED_UPDATE_HOST));
     QCOMPARE(Addresses::buildDefault(Which::ForumUrl), QStringLiteral(BEIAN_EXPECTED_FORUM_URL));
-    QCOMPARE(Addresses::lookupHost(), QStringLiteral(BEIAN_EXPECTED_LOOKUP_HOST));
-    QCOMPARE(Addresses::updateHost(), QStringLiteral(BEIAN_EXPECTED_UPDATE_HOST));
-    QCOMPARE(Addresses::forumUrl(), QStringLiteral(BEIAN_EXPECTED_FORUM_URL));
+    const AddressSet resolved = Addresses::resolve({}, QProcessEnvironment(), {});
+    QCOMPARE(resolved, (AddressSet{QStringLiteral(BEIAN_EXPECTED_LOOKUP_HOST),
+                                   QStringLiteral(BEIAN_EXPECTED_UPDATE_HOST),
+                                   QStringLiteral(BEIAN_EXPECTED_FORUM_URL)}));
 }
 
 void TestAddresses::problems_data()

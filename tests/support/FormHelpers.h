@@ -8,6 +8,27 @@
 #include <QPushButton>
 #include <QStringList>
 
+// The addresses of a window that talks to the one server a test started, and to nothing else.
+inline AddressSet lookupSiteAt(const QString &host)
+{
+    AddressSet addresses;
+    addresses.lookupHost = host;
+    return addresses;
+}
+
+inline AddressSet updateServerAt(const QString &host, const QString &forumUrl = {})
+{
+    AddressSet addresses;
+    addresses.updateHost = host;
+    addresses.forumUrl = forumUrl;
+    return addresses;
+}
+
+inline AddressSet forumAt(const QString &url)
+{
+    return updateServerAt({}, url);
+}
+
 // What the update check leaves behind when it confirms the version: the four buttons usable.
 inline void unlockCommands(Form1 &form)
 {

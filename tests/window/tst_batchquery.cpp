@@ -66,7 +66,7 @@ private Q_SLOTS:
 void TestBatchQuery::threeRows()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.model()->appendRows({u"a.example"_s, u"b.example"_s, u"c.example"_s});
     QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
@@ -94,7 +94,7 @@ void TestBatchQuery::threeRows()
 void TestBatchQuery::emptyList()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
 
@@ -152,7 +152,7 @@ void TestBatchQuery::stopDuringRun()
     QFETCH(QStringList, states);
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.model()->appendRows(domains);
     const int heldPosition = domains.indexOf(u"held.example"_s) + 1;
@@ -188,7 +188,7 @@ void TestBatchQuery::stopDuringRun()
 void TestBatchQuery::secondRunOverwrites()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.model()->appendRows({u"a.example"_s, u"b.example"_s});
 
@@ -207,19 +207,20 @@ void TestBatchQuery::secondRunOverwrites()
 void TestBatchQuery::noPageLeavesQuerying_data()
 {
     QTest::addColumn<bool>("serverListens");
-    QTest::newRow("answer with an empty body") << true;
-    QTest::newRow("nothing listens") << false;
+    QTest::addColumn<QStringList>("statuses");
+    QTest::newRow("answer with an empty body") << true << QStringList{kDone, kQuerying, kDone};
+    QTest::newRow("nothing listens") << false << QStringList{kQuerying, kQuerying, kQuerying};
 }
 
 void TestBatchQuery::noPageLeavesQuerying()
 {
     QFETCH(bool, serverListens);
+    QFETCH(QStringList, statuses);
 
     LookupSite site;
     site.setPage(u"b.example"_s, QString());
-    if (!serverListens)
-        qputenv("BEIAN_LOOKUP_HOST", u"127.0.0.1:%1"_s.arg(unusedLoopbackPort()).toUtf8());
-    Form1 form;
+    const QString host = serverListens ? site.host() : u"127.0.0.1:%1"_s.arg(unusedLoopbackPort());
+    Form1 form(lookupSiteAt(host));
     unlockCommands(form);
     form.model()->appendRows({u"a.example"_s, u"b.example"_s, u"c.example"_s});
     form.model()->setCell(2, Column::bei, u"京ICP备旧号"_s);
@@ -230,10 +231,7 @@ void TestBatchQuery::noPageLeavesQuerying()
     QCOMPARE(form.model()->cell(2, Column::zt), kQuerying);
     QCOMPARE(form.model()->cell(2, Column::bei), u"京ICP备旧号"_s);
     // The run goes on past a row without an answer and ends as usual.
-    if (serverListens)
-        QCOMPARE(form.model()->cell(3, Column::zt), kDone);
-    else
-        QCOMPARE(columnTexts(form, Column::zt), (QStringList{kQuerying, kQuerying, kQuerying}));
+    QCOMPARE(columnTexts(form, Column::zt), statuses);
     QCOMPARE(form.s1()->panelText(2), u"查询完毕.."_s);
     QCOMPARE(controlStates(form), kAllEnabled);
 }
@@ -252,7 +250,7 @@ void TestBatchQuery::addressCarriesDomainAsHeld()
     QFETCH(QString, domain);
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.model()->appendRows({domain});
 
@@ -278,7 +276,7 @@ void TestBatchQuery::closingDuringFetchLeavesWindowAlone()
     QFETCH(int, heldRow);
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -126,7 +126,6 @@ void TestCommandRouting::initTestCase()
     // The forum button's browser is a script that notes the address, and the only one found.
     qputenv("PATH", QFile::encodeName(m_browser.path()));
     qunsetenv("BROWSER");
-    qputenv("BEIAN_FORUM_URL", kForumUrl);
     QVERIFY(m_browser.install());
 }
 
@@ -198,7 +197,7 @@ void TestCommandRouting::otherButtonsOpenNothing()
 void TestCommandRouting::popupQueriesRowUnderPointer()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     showForm(form);
     form.model()->appendRows({u"a.example"_s, u"b.example"_s, u"c.example"_s});
@@ -266,7 +265,7 @@ void TestCommandRouting::commandOneDispatch()
     QFETCH(bool, opensForum);
 
     QVERIFY(m_browser.install());
-    Form1 form;
+    Form1 form(forumAt(QString::fromLatin1(kForumUrl)));
     unlockCommands(form);
     form.prompts().setScripted(true);
     // Every question is answered with a cancel, so each command stops after its first one.
@@ -387,7 +386,7 @@ void TestCommandRouting::exitAtOnce()
 void TestCommandRouting::exitDuringSelectedQuery()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     showForm(form);
     form.model()->appendRows({u"a.example"_s, u"held.example"_s});
@@ -407,7 +406,7 @@ void TestCommandRouting::exitDuringSelectedQuery()
 void TestCommandRouting::programEndsWhenExitedDuringFetch()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     showForm(form);
     form.model()->appendRows({u"held.example"_s, u"b.example"_s});

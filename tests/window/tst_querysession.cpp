@@ -44,7 +44,7 @@ void TestQuerySession::importQueryStopRestartRequeryExport()
     site.setPage(u"d09.example"_s, u"<html>维护中</html>"_s);
     site.hold(u"d05.example"_s);
 
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     showScripted(form);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 

@@ -274,7 +274,7 @@ void TestRealDialogs::fileDialogLeavesNextInputToWindow()
     QVERIFY(writeFile(path, before));
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -457,7 +457,7 @@ void TestRealDialogs::inputBoxLeavesNextInputToWindow()
     QFETCH(QString, message);
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -503,7 +503,7 @@ void TestRealDialogs::messageBoxLeavesNextInputToWindow()
     QFETCH(bool, cleared);
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     showWithOneRow(form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 

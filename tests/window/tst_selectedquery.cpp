@@ -60,7 +60,7 @@ void TestSelectedQuery::nothingToLookUp()
     QFETCH(bool, batchButtonEnabled);
 
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     if (batchButtonEnabled)
         unlockCommands(form);
     const QList<bool> statesBefore = controlStates(form);
@@ -82,7 +82,7 @@ void TestSelectedQuery::nothingToLookUp()
 void TestSelectedQuery::selectedRow()
 {
     LookupSite site;
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.model()->appendRows({u"a.example"_s, u"held.example"_s, u"c.example"_s});
     // An earlier result is overwritten.
@@ -139,7 +139,7 @@ void TestSelectedQuery::verdicts()
 
     LookupSite site;
     site.setPage(u"a.example"_s, page);
-    Form1 form;
+    Form1 form(lookupSiteAt(site.host()));
     unlockCommands(form);
     form.model()->appendRows({u"a.example"_s});
     form.model()->setCell(1, Column::bei, u"京ICP备旧号"_s);

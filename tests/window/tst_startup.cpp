@@ -3,6 +3,8 @@
 #include "platform/SkinFile.h"
 #include "platform/VersionText.h"
 #include "window/Form1.h"
+
+#include "FormHelpers.h"
 #include "window/ListView.h"
 #include "window/Skin.h"
 #include "window/StatusBar.h"
@@ -279,9 +281,8 @@ void TestStartUp::formLoadAppliesInstalledSkin()
     LocalHttpServer server;
     serveText(server, "/version/main.txt", "duda:V1.1|");
     server.start();
-    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
 
-    Form1 form;
+    Form1 form(updateServerAt(server.host()));
     form.prompts().setScripted(true);
     form.Form_Load();
     QVERIFY(form.isVisible());
@@ -294,7 +295,6 @@ void TestStartUp::formLoadRunsInOrder()
     const auto gate = server.addGate();
     serveText(server, "/version/main.txt", "duda:V1.1|", gate);
     server.start();
-    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
 
     // A skin next to the program, as start-up looks for it.
     QFile skin(QCoreApplication::applicationDirPath() + u"/skinh.she"_s);
@@ -302,7 +302,7 @@ void TestStartUp::formLoadRunsInOrder()
     skin.write("QPushButton { color: #123456; }");
     skin.close();
 
-    Form1 form;
+    Form1 form(updateServerAt(server.host()));
     form.prompts().setScripted(true);
     form.setWindowIcon(QIcon(QPixmap(16, 16)));
     QVERIFY(!form.windowIcon().isNull());
@@ -350,9 +350,8 @@ void TestStartUp::closingDuringUpdateCheckEndsProgram()
     const auto gate = server.addGate();
     serveText(server, "/version/main.txt", "duda:V1.2|", gate);
     server.start();
-    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
 
-    Form1 form;
+    Form1 form(updateServerAt(server.host()));
     form.prompts().setScripted(true);
     QList<int> exits;
     form.updateCheck().setExitFunction([&](int code) { exits.append(code); });

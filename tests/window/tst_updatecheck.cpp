@@ -1,6 +1,8 @@
 #include "FakeBrowser.h"
 #include "LocalHttpServer.h"
 #include "window/Form1.h"
+
+#include "FormHelpers.h"
 #include "window/StatusBar.h"
 #include "window/UpdateCheck.h"
 
@@ -67,7 +69,6 @@ void TestUpdateCheck::initTestCase()
     qputenv("PATH", QFile::encodeName(m_browser.path()));
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
-    qputenv("BEIAN_FORUM_URL", kForumUrl);
 }
 
 void TestUpdateCheck::init()
@@ -118,14 +119,12 @@ void TestUpdateCheck::outcomes()
         res.status = status;
         res.set_content(body.toStdString(), "text/plain");
     });
-    if (status != 0) {
+    if (status != 0)
         server.start();
-        qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
-    } else {
-        qputenv("BEIAN_UPDATE_HOST", "127.0.0.1:" + QByteArray::number(unusedLoopbackPort()));
-    }
+    const QString updateHost =
+        status != 0 ? server.host() : u"127.0.0.1:%1"_s.arg(unusedLoopbackPort());
 
-    Form1 form;
+    Form1 form(updateServerAt(updateHost, QString::fromLatin1(kForumUrl)));
     form.prompts().setScripted(true);
     if (!message.isEmpty())
         form.prompts().queueMessageAnswer(QMessageBox::Ok);
@@ -160,9 +159,7 @@ void TestUpdateCheck::currentVersionUnlocksButtonsInOrder()
     LocalHttpServer server;
     serveText(server, "/version/main.txt", "duda:V1.1|");
     server.start();
-    qputenv("BEIAN_UPDATE_HOST", server.host().toUtf8());
-
-    Form1 form;
+    Form1 form(updateServerAt(server.host()));
     form.prompts().setScripted(true);
     EnableRecorder recorder;
     for (QWidget *button : workingButtons(form))
@@ -175,7 +172,7 @@ void TestUpdateCheck::currentVersionUnlocksButtonsInOrder()
 
 void TestUpdateCheck::forumButtonOpensBrowserAndKeepsRunning()
 {
-    Form1 form;
+    Form1 form(forumAt(QString::fromLatin1(kForumUrl)));
     form.prompts().setScripted(true);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -189,7 +186,7 @@ void TestUpdateCheck::forumButtonOpensBrowserAndKeepsRunning()
 void TestUpdateCheck::forumButtonWithoutBrowserSaysSo()
 {
     QVERIFY(m_browser.uninstall());
-    Form1 form;
+    Form1 form(forumAt(QString::fromLatin1(kForumUrl)));
     form.prompts().setScripted(true);
     form.prompts().queueMessageAnswer(QMessageBox::Ok);
     form.show();

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Makes the Debian package and checks it as a user's machine would meet it: its file list, the
-# desktop entry and AppStream data against their validators, lintian, and the installed program
-# started from the desktop entry's command until its window shows with the skin applied.
+# Makes the two Debian packages and checks them as a user's machine would meet them: their file
+# lists and dependencies, the desktop entry and AppStream data against their validators,
+# lintian, the command-line program run from its package with no graphics library in sight, and
+# the installed window started from the desktop entry's command until it shows with the skin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(bash scripts/package.sh | tail -n 1)
+debs=$(bash scripts/package.sh | tail -n 2)
+deb=$(head -n 1 <<<"$debs")
+cli_deb=$(tail -n 1 <<<"$debs")
 app_id=io.github.beianbatch.BeianBatch
 fail() {
   echo "check-package: $*" >&2
@@ -44,6 +47,29 @@ done
 # Computed from the binary, so the Qt libraries are there without being written down.
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 
+# The command-line program's package: the program and its manual page, and dependencies on
+# QtCore and libcurl only: no Qt GUI library, no X library, no font.
+expected_cli=$(
+  cat <<LIST
+./usr/bin/beian-batch-cli
+./usr/share/doc/beian-batch-cli/changelog.gz
+./usr/share/doc/beian-batch-cli/copyright
+./usr/share/man/man1/beian-batch-cli.1.gz
+LIST
+)
+actual_cli=$(dpkg-deb -c "$cli_deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
+if [[ "$actual_cli" != "$(LC_ALL=C sort <<<"$expected_cli")" ]]; then
+  diff <(LC_ALL=C sort <<<"$expected_cli") <(echo "$actual_cli") >&2 || true
+  fail "the command-line package's files differ from the expected list (< expected, > packaged)"
+fi
+[[ "$(dpkg-deb -f "$cli_deb" Version)" == 1.1.0 ]] || fail "the cli package's version is not 1.1.0"
+cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
+grep -q 'libqt6core6' <<<"$cli_depends" || fail "the cli package does not depend on QtCore"
+grep -q 'libcurl' <<<"$cli_depends" || fail "the cli package does not depend on libcurl"
+if grep -Eq 'libqt6gui|libqt6widgets|libx11|libxcb|font' <<<"$cli_depends"; then
+  fail "the cli package depends on graphics: $cli_depends"
+fi
+
 root=$(mktemp -d)
 xvfb_pid=
 site_pid=
@@ -55,6 +81,16 @@ cleanup() {
 }
 trap cleanup EXIT
 dpkg-deb -x "$deb" "$root"
+dpkg-deb -x "$cli_deb" "$root"
+
+# The installed command-line program loads no graphics library and answers in Chinese, with no
+# display of any kind.
+if ldd "$root/usr/bin/beian-batch-cli" | grep -Eq 'libQt6Gui|libQt6Widgets|libxcb|libX11'; then
+  fail "beian-batch-cli loads graphics libraries: $(ldd "$root/usr/bin/beian-batch-cli")"
+fi
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/beian-batch-cli" --help) ||
+  fail "beian-batch-cli --help failed"
+grep -q '用法：beian-batch-cli' <<<"$help" || fail "beian-batch-cli --help is not the Chinese help"
 
 # Validators: any error or warning fails.
 desktop="$root/usr/share/applications/$app_id.desktop"
@@ -144,5 +180,6 @@ mv "$skin.away" "$skin"
 [[ -n "$plain" ]] || fail "no window to look at without the skin"
 [[ "$plain" != "$skinned" ]] || fail "the window looks the same without its skin ($plain)"
 
-echo "check-package: $deb is good: files, validators, lintian, and the installed program shows" \
-  "its window with the skin ($skinned; $plain without it)" >&2
+echo "check-package: $deb and $cli_deb are good: files, dependencies, validators, lintian, the" \
+  "command-line program without graphics, and the installed window shows with the skin" \
+  "($skinned; $plain without it)" >&2

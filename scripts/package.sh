@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds beian-batch in Release and makes its Debian package with CPack, then checks the package
-# with lintian. Prints the path of the .deb on its last line.
+# Builds beian-batch in Release and makes its two Debian packages with CPack (beian-batch, the
+# window; beian-batch-cli, the command-line program), then checks both with lintian. Prints the
+# path of the window's .deb on the second-last line and the command-line program's on the last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,10 +21,12 @@ cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     "${launcher[@]}"
 cmake --build build-package
-rm -f build-package/beian-batch_*.deb
+rm -f build-package/beian-batch*.deb
 (cd build-package && cpack -G DEB >&2)
-deb=$(ls build-package/beian-batch_*.deb)
+window_deb=$(ls build-package/beian-batch_*.deb)
+cli_deb=$(ls build-package/beian-batch-cli_*.deb)
 
-# Errors fail the package; warnings are printed for the reader.
-lintian --fail-on error --tag-display-limit 0 "$deb" >&2
-echo "$deb"
+# Errors fail a package; warnings are printed for the reader.
+lintian --fail-on error --tag-display-limit 0 "$window_deb" "$cli_deb" >&2
+echo "$window_deb"
+echo "$cli_deb"

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "platform/Program.h"
+
 #include <QString>
 #include <QStringView>
 
 // Reading the maker's version file ("/version/main.txt"), whose entry looks like duda:V1.1|
 namespace VersionFile {
 
-// The version this program is, as the version file names it. Compared as text, exactly.
-inline constexpr QStringView kThisVersion = u"V1.1";
+// The version this program is, as the version file names it: "V", major, ".", minor of the
+// project's version. Compared as text, exactly.
+inline constexpr QStringView kThisVersion =
+    u"V" BEIAN_NUMBER_TEXT(BEIAN_VERSION_MAJOR) "." BEIAN_NUMBER_TEXT(BEIAN_VERSION_MINOR);
 inline constexpr QStringView kKey = u"duda:";
 
 // The text after the first key, up to the next key or the end, cut before the first "|".

@@ -1,15 +1,39 @@
 #include "window/StatusBar.h"
 
-#include "window/StatusBarAccessible.h"
-
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// How assistive tools see a StatusBar: with the status bar role and its text panels as its
+// children, first to last, as they see a QStatusBar. Without it the bar is an unnamed filler
+// that a screen reader or a UI test cannot find by role.
+QAccessibleInterface *statusBarInterface(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(StatusBar::staticMetaObject.className()))
+        return nullptr;
+    auto *bar = qobject_cast<StatusBar *>(object);
+    return bar ? new QAccessibleWidget(bar, QAccessible::StatusBar) : nullptr;
+}
+
+// Makes Qt use it for every StatusBar, once.
+void installStatusBarInterface()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(statusBarInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
 StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
 {
-    StatusBarAccessible::install();
+    installStatusBarInterface();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 3, 2, 3);
     layout->setSpacing(0);

@@ -3,38 +3,39 @@
 #include "platform/AnsiText.h"
 #include "platform/SystemMemory.h"
 
-#include <algorithm>
-#include <cstring>
+#include <QStringDecoder>
 
-// CR is never part of a longer UTF-8 sequence, so the bytes can be split as they are.
+// CR and LF are never part of a longer UTF-8 sequence, so the bytes can be split as they are.
 ImportLines::ImportLines(QByteArrayView utf8) : m_text(utf8)
 {
     if (utf8.isEmpty())
         return;
-    // Every CR ends one line (the LF of a CR LF is not counted); text after the last line end
-    // is one more line.
-    m_count = std::count(utf8.begin(), utf8.end(), '\r');
-    if (utf8.back() != '\r' && !utf8.endsWith("\r\n"))
+    // Every CR ends one line, and every LF that does not follow a CR; text after the last line
+    // end is one more line.
+    char before = 0;
+    for (char c : utf8) {
+        if (c == '\r' || (c == '\n' && before != '\r'))
+            ++m_count;
+        before = c;
+    }
+    if (before != '\r' && before != '\n')
         ++m_count;
 }
 
 void ImportLines::const_iterator::findLineEnd()
 {
-    // Also the end of an empty text, whose pointers may be null: memchr must not see those.
-    if (m_start == m_end) {
-        m_lineEnd = m_end;
-        return;
-    }
-    const auto *cr = static_cast<const char *>(std::memchr(m_start, '\r', m_end - m_start));
-    m_lineEnd = cr ? cr : m_end;
+    const char *at = m_start;
+    while (at != m_end && *at != '\r' && *at != '\n')
+        ++at;
+    m_lineEnd = at;
 }
 
 ImportLines::const_iterator &ImportLines::const_iterator::operator++()
 {
     m_start = m_lineEnd;
     if (m_start != m_end) {
-        ++m_start; // the CR
-        if (m_start != m_end && *m_start == '\n')
+        const char lineEnd = *m_start++;
+        if (lineEnd == '\r' && m_start != m_end && *m_start == '\n')
             ++m_start;
     }
     findLineEnd();
@@ -52,7 +53,7 @@ qint64 importMemoryBudget()
     return available < 0 ? -1 : available - available / 8;
 }
 
-ImportFile readImportFile(const QString &path)
+ImportFile readImportFile(const QString &path, TextEncoding encoding)
 {
     ImportFile result;
     const qint64 budget = importMemoryBudget();
@@ -62,13 +63,77 @@ ImportFile readImportFile(const QString &path)
         result.error = file.error;
         return result;
     }
-    return decodeImportFile(std::move(file.bytes));
+    return decodeImportFile(std::move(file.bytes), encoding);
 }
 
-ImportFile decodeImportFile(QByteArray bytes)
+bool holdsUtf8Characters(QByteArrayView bytes)
+{
+    bool multiByte = false;
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = at + bytes.size();
+    while (at != end) {
+        const unsigned char lead = *at++;
+        if (lead < 0x80)
+            continue;
+        int following = 0;
+        unsigned min = 0;
+        unsigned code = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            following = 1, min = 0x80, code = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            following = 2, min = 0x800, code = lead & 0x0f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            following = 3, min = 0x10000, code = lead & 0x07;
+        } else {
+            return false;
+        }
+        for (int i = 0; i < following; ++i) {
+            if (at == end || (*at & 0xc0) != 0x80)
+                return false;
+            code = code << 6 | (*at++ & 0x3f);
+        }
+        // Overlong forms, surrogates and what lies past U+10FFFF are no UTF-8.
+        if (code < min || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            return false;
+        multiByte = true;
+    }
+    return multiByte;
+}
+
+namespace {
+
+QByteArray reencoded(QStringDecoder::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding);
+    const QString text = decoder.decode(bytes);
+    return text.toUtf8();
+}
+
+QByteArray utf8Of(QByteArray bytes, TextEncoding encoding)
+{
+    // A byte-order mark says what the file is, and is no part of its text.
+    const QByteArrayView view(bytes);
+    if (encoding != TextEncoding::Gbk && view.startsWith("\xef\xbb\xbf"))
+        return reencoded(QStringDecoder::Utf8, view.sliced(3));
+    if (encoding == TextEncoding::Auto && view.startsWith("\xff\xfe"))
+        return reencoded(QStringDecoder::Utf16LE, view.sliced(2));
+    if (encoding == TextEncoding::Auto && view.startsWith("\xfe\xff"))
+        return reencoded(QStringDecoder::Utf16BE, view.sliced(2));
+    // Valid UTF-8 is taken as it is; a file said to be UTF-8 that is not has its broken
+    // characters replaced, one by one.
+    if (encoding == TextEncoding::Auto && holdsUtf8Characters(view))
+        return bytes;
+    if (encoding == TextEncoding::Utf8)
+        return reencoded(QStringDecoder::Utf8, view);
+    return AnsiText::decodeToUtf8(bytes);
+}
+
+} // namespace
+
+ImportFile decodeImportFile(QByteArray bytes, TextEncoding encoding)
 {
     ImportFile result;
-    result.utf8 = AnsiText::decodeToUtf8(bytes);
+    result.utf8 = utf8Of(std::move(bytes), encoding);
     bytes = QByteArray();
     result.lines = ImportLines(result.utf8);
     return result;

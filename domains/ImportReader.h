@@ -7,9 +7,10 @@
 
 #include <cstddef>
 
-// The lines of an import file, in UTF-8. A line ends at CR LF or at a lone CR; a lone LF is
-// part of the line. A line end at the very end closes the last line and starts no new one.
-// Everything else (blanks, tabs, a byte-order mark, "----") stays in the line as it is.
+// The lines of an import file, in UTF-8. A line ends at CR LF, at a lone CR or at a lone LF, so
+// that lists written on Windows, old Macs and Linux read alike. A line end at the very end
+// closes the last line and starts no new one. Everything else (blanks, tabs, "----") stays in
+// the line as it is.
 // The lines are views into the text, found as they are walked: a million lines cost neither a
 // million strings nor a list of them.
 class ImportLines
@@ -90,8 +91,18 @@ inline constexpr qint64 kImportBytesPerFileByte = 4;
 // less an eighth kept for the rest of the program. -1 when unknown.
 qint64 importMemoryBudget();
 
+// How the bytes of an import file are read. Auto: a byte-order mark (UTF-8, UTF-16 LE or BE)
+// decides, and is not part of the text; without one, a file that is valid UTF-8 and holds a
+// character of more than one byte is UTF-8, and every other file is code page 936, byte for
+// byte. Gbk and Utf8 say what the file is, whatever it looks like (a UTF-8 mark is still
+// dropped for Utf8).
+enum class TextEncoding { Auto, Gbk, Utf8 };
+
+// Whether bytes are valid UTF-8 holding at least one character of more than one byte.
+bool holdsUtf8Characters(QByteArrayView bytes);
+
 // Reads and decodes the file. A file too large for the memory budget is refused (in error)
 // before anything is read.
-ImportFile readImportFile(const QString &path);
+ImportFile readImportFile(const QString &path, TextEncoding encoding = TextEncoding::Auto);
 // The rows the bytes of an import file give, however they were read.
-ImportFile decodeImportFile(QByteArray bytes);
+ImportFile decodeImportFile(QByteArray bytes, TextEncoding encoding = TextEncoding::Auto);

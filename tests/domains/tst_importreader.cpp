@@ -1,4 +1,5 @@
 #include "domains/ImportReader.h"
+#include "platform/AnsiText.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -21,6 +22,8 @@ QStringList texts(const QList<QByteArrayView> &lines)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class TestImportReader : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void fileLines_data();
     void fileLines();
     void unreadableFile();
+    void saidEncoding_data();
+    void saidEncoding();
 };
 
 void TestImportReader::lines_data()
@@ -42,10 +47,11 @@ void TestImportReader::lines_data()
     QTest::newRow("one line, no line end") << u"a.com"_s << QStringList{u"a.com"_s};
     QTest::newRow("cr lf") << u"a.com\r\nb.com"_s << QStringList{u"a.com"_s, u"b.com"_s};
     QTest::newRow("lone cr") << u"a.com\rb.com"_s << QStringList{u"a.com"_s, u"b.com"_s};
-    QTest::newRow("lone lf stays in the line")
-        << u"a.com\nb.com\n"_s << QStringList{u"a.com\nb.com\n"_s};
-    QTest::newRow("lf cr is a line end after the lf")
-        << u"a\n\rb"_s << QStringList{u"a\n"_s, u"b"_s};
+    QTest::newRow("lone lf") << u"a.com\nb.com\n"_s << QStringList{u"a.com"_s, u"b.com"_s};
+    QTest::newRow("lf cr is two line ends")
+        << u"a\n\rb"_s << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("mixed line ends")
+        << u"a\r\nb\nc\rd\n\ne"_s << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, QString(), u"e"_s};
     QTest::newRow("one line end at the end")
         << u"a\r\nb\r\nc\r\n"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
     QTest::newRow("two line ends at the end")
@@ -82,12 +88,25 @@ void TestImportReader::fileLines_data()
     QTest::newRow("empty file") << QByteArray() << QStringList();
     QTest::newRow("gbk chinese") << QByteArray("\xd6\xd0\xce\xc4.com\r\nexample.cn\r\n")
                                  << QStringList{u"中文.com"_s, u"example.cn"_s};
-    QTest::newRow("utf-8 mark bytes stay in the first line")
-        << QByteArray("\xef\xbb\xbf"
-                      "a.com\r\nb.com")
-        << QStringList{QString(QChar(0x9518) + QChar(0x7e1c) + u".com"_s), u"b.com"_s};
-    QTest::newRow("lf only file is one line")
-        << QByteArray("a.com\nb.com\n") << QStringList{u"a.com\nb.com\n"_s};
+    QTest::newRow("utf-8 mark is dropped") << QByteArray("\xef\xbb\xbf"
+                                                         "a.com\r\nb.com")
+                                           << QStringList{u"a.com"_s, u"b.com"_s};
+    QTest::newRow("lf only file") << QByteArray("a.com\nb.com\n")
+                                  << QStringList{u"a.com"_s, u"b.com"_s};
+    QTest::newRow("utf-8 chinese without a mark")
+        << u"中文域名.cn\nb.com\n"_s.toUtf8() << QStringList{u"中文域名.cn"_s, u"b.com"_s};
+    QTest::newRow("utf-8 chinese with a mark")
+        << QByteArray("\xef\xbb\xbf") + u"中文域名.cn\r\n"_s.toUtf8()
+        << QStringList{u"中文域名.cn"_s};
+    QTest::newRow("utf-16 le with a mark")
+        << QByteArray("\xff\xfe") +
+               QByteArray(reinterpret_cast<const char *>(u"中文.cn\r\nb.com"), 2 * 12)
+        << QStringList{u"中文.cn"_s, u"b.com"_s};
+    QTest::newRow("utf-16 be with a mark")
+        << QByteArray::fromHex("feff4e2d002e0063006e000a007a") << QStringList{u"中.cn"_s, u"z"_s};
+    // Bytes that happen to be valid UTF-8 but hold no character beyond ASCII are the same in
+    // both; bytes that are not valid UTF-8 are code page 936.
+    QTest::newRow("gbk that is no utf-8") << QByteArray("\xc0\xfd.cn\n") << QStringList{u"例.cn"_s};
 }
 
 void TestImportReader::fileLines()
@@ -115,6 +134,35 @@ void TestImportReader::unreadableFile()
     QVERIFY(read.lines.isEmpty());
     QCOMPARE(read.error, u"无法读取文件“"_s + QDir::toNativeSeparators(dir.path()) +
                              u"”：这是一个文件夹，不是文件.."_s);
+}
+
+void TestImportReader::saidEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("line");
+
+    const QByteArray utf8 = u"中文.cn"_s.toUtf8();
+    QTest::newRow("utf-8 bytes said to be gbk")
+        << utf8 << TextEncoding::Gbk << AnsiText::decode(utf8);
+    QTest::newRow("gbk bytes said to be gbk")
+        << QByteArray("\xc0\xfd.cn") << TextEncoding::Gbk << u"例.cn"_s;
+    QTest::newRow("utf-8 said to be utf-8") << utf8 << TextEncoding::Utf8 << u"中文.cn"_s;
+    QTest::newRow("plain ascii said to be utf-8, mark dropped") << QByteArray("\xef\xbb\xbf"
+                                                                              "a.cn")
+                                                                << TextEncoding::Utf8 << u"a.cn"_s;
+    QTest::newRow("gbk bytes said to be utf-8 keep the rest")
+        << QByteArray("\xc0\xfd.cn") << TextEncoding::Utf8
+        << QString(QString(2, QChar::ReplacementCharacter) + u".cn"_s);
+}
+
+void TestImportReader::saidEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, line);
+    const ImportFile read = decodeImportFile(bytes, encoding);
+    QCOMPARE(texts(read.lines.toList()), QStringList{line});
 }
 
 QTEST_GUILESS_MAIN(TestImportReader)

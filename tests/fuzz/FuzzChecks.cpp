@@ -51,13 +51,15 @@ QString linesProblem(QByteArrayView text, const QList<QByteArrayView> &lines)
     qsizetype at = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i];
-        if (line.contains('\r'))
-            return u"line %1 holds a CR"_s.arg(i + 1);
+        if (line.contains('\r') || line.contains('\n'))
+            return u"line %1 holds a line end"_s.arg(i + 1);
         if (!text.sliced(at).startsWith(line))
             return u"line %1 is not the text at byte %2"_s.arg(i + 1).arg(at);
         at += line.size();
         const QByteArrayView rest = text.sliced(at);
-        const qsizetype lineEnd = rest.startsWith("\r\n") ? 2 : rest.startsWith('\r') ? 1 : 0;
+        const qsizetype lineEnd = rest.startsWith("\r\n")                          ? 2
+                                  : rest.startsWith('\r') || rest.startsWith('\n') ? 1
+                                                                                   : 0;
         if (lineEnd == 0) {
             if (!rest.isEmpty())
                 return u"line %1 stops where no line end is"_s.arg(i + 1);
@@ -94,12 +96,13 @@ QString exportBlock(QByteArrayView input)
 QString blockProblem(const DomainListModel &model, QStringView block)
 {
     const int rows = model.count();
-    bool cellWithCr = false;
+    bool cellWithLineEnd = false;
     qsizetype at = 0;
     for (int position = 1; position <= rows; ++position) {
         const QString domain = model.cell(position, Column::ym);
         const QString number = model.cell(position, Column::bei);
-        cellWithCr = cellWithCr || domain.contains(u'\r') || number.contains(u'\r');
+        cellWithLineEnd = cellWithLineEnd || domain.contains(u'\r') || number.contains(u'\r') ||
+                          domain.contains(u'\n') || number.contains(u'\n');
         const QString line = domain + u"----"_s + number + u"\r\n"_s;
         if (!block.sliced(at).startsWith(line))
             return u"row %1 is not the line at position %2"_s.arg(position).arg(at);
@@ -109,9 +112,9 @@ QString blockProblem(const DomainListModel &model, QStringView block)
     if (block.sliced(at) != QString(u"\r\n"_s + trailer + u"\r\n"_s))
         return u"the block does not end in the empty line and the trailer"_s;
 
-    // A CR inside a cell is written as it is, and the import would cut the line there; any
+    // A CR or LF inside a cell is written as it is, and the import would cut the line there; any
     // other block reads back as one line per row, the empty line and the trailer.
-    if (!cellWithCr) {
+    if (!cellWithLineEnd) {
         const QByteArray utf8 = block.toUtf8();
         const QList<QByteArrayView> lines = ::importLines(utf8);
         if (lines.size() != rows + 2)

@@ -84,7 +84,7 @@ void TestFuzzCorpus::wrongLinesRefused_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("lf taken as a line end") << u"a\nb"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("lf kept in the line") << u"a\nb"_s << QStringList{u"a\nb"_s};
     QTest::newRow("cr lf split in two") << u"a\r\nb"_s << QStringList{u"a"_s, u"\nb"_s};
     QTest::newRow("empty line after the last line end")
         << u"a\r\n"_s << QStringList{u"a"_s, QString()};

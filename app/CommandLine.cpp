@@ -39,14 +39,24 @@ constexpr OptionEntry kOptions[] = {
     {u"forum-url", u"地址", Group::Address,
      u"官方论坛的完整地址，http 或 https（优先于环境变量 BEIAN_FORUM_URL）"},
     {u"batch", u"文件", Group::BatchSwitch,
-     u"不开窗口，查询文件中的每一行（GBK 文本，每行一个域名）；“-”表示标准输入"},
-    {u"output", u"文件", Group::Batch, u"把结果追加到此文件（默认写到标准输出）"},
-    {u"format", u"格式", Group::Batch, u"结果格式：block（与“导出数据”相同，默认）、csv 或 jsonl"},
+     u"不开窗口，查询文件中的每一行（每行一个域名）；“-”表示标准输入"},
+    {u"output", u"文件", Group::Batch,
+     u"把结果逐行追加到此文件，每秒至少写入磁盘一次（默认写到标准输出）"},
+    {u"format", u"格式", Group::Batch,
+     u"结果格式：block（与“导出数据”相同）、csv 或 jsonl；不指定时按 --output 的扩展名"
+     u"（.csv、.jsonl、.ndjson），其余用 block"},
     {u"encoding", u"编码", Group::Batch,
-     u"block 格式的编码：gbk 或 utf-8（默认：写文件用 gbk，写标准输出用 utf-8）"},
+     u"结果的编码：gbk 或 utf-8（默认：block 写文件用 gbk，其余用 utf-8；jsonl 总是 utf-8）"},
+    {u"input-encoding", u"编码", Group::Batch,
+     u"输入的编码：auto（默认：按字节顺序标记，或有效的 UTF-8，否则 GBK）、gbk 或 utf-8"},
+    {u"resume",
+     {},
+     Group::Batch,
+     u"接着 --output 文件中上次的结果查询：已从页面得到结论的行不再查询（csv 或 jsonl）"},
     {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 %1（默认 1）"},
     {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
-    {u"retries", u"N", Group::Batch, u"未取得页面的域名最多再查询 N 次（默认 0）"},
+    {u"retries", u"N", Group::Batch,
+     u"未取得页面或被网站拒绝（408、425、429、5xx）的域名最多再查询 N 次（默认 2）"},
     {u"timeout", u"秒", Group::Batch, u"一次查询多少秒收不到数据即算失败（默认 30）"},
     {u"quiet", {}, Group::Batch, u"不显示进度和汇总"},
     {u"h,help", {}, Group::General, u"显示本帮助并退出"},
@@ -164,9 +174,8 @@ QString parseFailure(const QCommandLineParser &parser)
     return u"命令行有误"_s;
 }
 
-Addresses::Given readAddresses(const QCommandLineParser &parser, QTextStream &err)
+std::optional<UsageError> readAddresses(const QCommandLineParser &parser, Addresses::Given &given)
 {
-    Addresses::Given given;
     for (Addresses::Which which : Addresses::kAll) {
         const QString option = Addresses::optionName(which);
         if (!parser.isSet(option))
@@ -174,14 +183,26 @@ Addresses::Given readAddresses(const QCommandLineParser &parser, QTextStream &er
         // Given twice, the last one counts.
         const QString value = parser.values(option).constLast().trimmed();
         const QString problem = Addresses::problemWith(which, value);
-        if (problem.isEmpty()) {
-            given[static_cast<size_t>(which)] = value;
-            continue;
-        }
-        err << u"选项 --%1 的值“%2”不能使用：%3，已改用环境变量或内置地址。\n"_s.arg(option, value,
-                                                                                     problem);
+        // A value the user typed and got wrong is not quietly replaced by another address.
+        if (!problem.isEmpty())
+            return UsageError{u"选项 --%1 的值“%2”不能使用：%3"_s.arg(option, value, problem)};
+        given[static_cast<size_t>(which)] = value;
     }
-    return given;
+    return std::nullopt;
+}
+
+bool encodingNamed(const QString &value, bool automatic, BatchOptions::Encoding &encoding)
+{
+    const QString name = value.toLower();
+    if (name == u"gbk")
+        encoding = BatchOptions::Encoding::Gbk;
+    else if (name == u"utf-8" || name == u"utf8")
+        encoding = BatchOptions::Encoding::Utf8;
+    else if (automatic && name == u"auto")
+        encoding = BatchOptions::Encoding::Default;
+    else
+        return false;
+    return true;
 }
 
 std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, BatchOptions &batch)
@@ -203,15 +224,34 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
             return UsageError{u"选项 --format 的值“%1”无效，应为 block、csv 或 jsonl"_s.arg(
                 parser.value(u"format"_s))};
     }
+    if (!parser.isSet(u"format"_s)) {
+        // The output's name says what it holds.
+        const QString name = batch.output.toLower();
+        if (name.endsWith(u".csv"))
+            batch.format = BatchOptions::Format::Csv;
+        else if (name.endsWith(u".jsonl") || name.endsWith(u".ndjson"))
+            batch.format = BatchOptions::Format::Jsonl;
+    }
     if (parser.isSet(u"encoding"_s)) {
-        const QString encoding = parser.value(u"encoding"_s).toLower();
-        if (encoding == u"gbk")
-            batch.encoding = BatchOptions::Encoding::Gbk;
-        else if (encoding == u"utf-8" || encoding == u"utf8")
-            batch.encoding = BatchOptions::Encoding::Utf8;
-        else
+        if (!encodingNamed(parser.value(u"encoding"_s), false, batch.encoding)) {
             return UsageError{u"选项 --encoding 的值“%1”无效，应为 gbk 或 utf-8"_s.arg(
                 parser.value(u"encoding"_s))};
+        }
+        if (batch.format == BatchOptions::Format::Jsonl &&
+            batch.encoding == BatchOptions::Encoding::Gbk)
+            return UsageError{u"jsonl 格式总是 UTF-8，不能用 --encoding gbk"_s};
+    }
+    if (parser.isSet(u"input-encoding"_s) &&
+        !encodingNamed(parser.value(u"input-encoding"_s), true, batch.inputEncoding)) {
+        return UsageError{u"选项 --input-encoding 的值“%1”无效，应为 auto、gbk 或 utf-8"_s.arg(
+            parser.value(u"input-encoding"_s))};
+    }
+    batch.resume = parser.isSet(u"resume"_s);
+    if (batch.resume && batch.output.isEmpty())
+        return UsageError{u"--resume 需要用 --output 指定上次的结果文件"_s};
+    if (batch.resume && batch.format == BatchOptions::Format::Block) {
+        return UsageError{
+            u"--resume 只能接着 csv 或 jsonl 格式的结果查询（block 格式看不出每行的结论）"_s};
     }
     if (parser.isSet(u"jobs"_s))
         batch.jobs = intValue(parser, u"jobs", 1, kMostTransfersAtOnce, error);
@@ -266,10 +306,27 @@ QString commandLineHelp(ProgramKind program)
     text += optionsOfGroup(Group::Batch);
     text += u"\n其他：\n"_s;
     text += optionsOfGroup(Group::General);
-    text += u"\n批量模式的退出状态：0 每个域名都取得了页面；3 有域名未取得页面；\n"
-            u"2 命令行有误；1 无法读取输入或无法写出结果。\n"
-            u"Ctrl+C（或 SIGTERM）：不再开始新的查询，等进行中的查询结束后写出全部结果；\n"
-            u"再按一次 Ctrl+C 立即取消进行中的查询并写出。\n"_s;
+    text +=
+        u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
+        u"（http://www.example.com/a 查询 www.example.com）；\n"
+        u"不可能是主机名的行（中间有空白、有主机名不能有的字符）不查询，结论为“无效”；\n"
+        u"重复的域名只查询一次，结果写在它出现的每一行。\n"
+        u"\n结论：已备案、未备案、备案已被删除、未知（页面上没有可读的结论）、"
+        u"未取得页面、无效、未查询。\n"
+        u"未取得页面的原因：超时、连接被拒绝、无法解析主机名、连接中断、页面过大、"
+        u"重定向过多、HTTP 状态（如 HTTP 503）。\n"
+        u"csv 在查询表的四列之后有 结论、原因、尝试次数、查询时间（UTC）；写文件且用 UTF-8 时"
+        u"以字节顺序标记开头；\n以 =、+、-、@ 开头的单元格前加 '。jsonl 每行一个对象，键为 "
+        u"position、domain、verdict、number、status、reason、attempts、checked_at。\n"
+        u"\n限速：网站回答 408、425、429、500、502、503、504 时不算取得页面，按 --retries 重试，"
+        u"\n不早于它的 Retry-After；回答 429 或 503 时整个查询放慢：Retry-After 之前不开始新请求，"
+        u"\n请求间隔至少加倍且至少 1 秒（最多 60 秒），之后随着正常的回答逐步回到 --delay。\n"
+        u"\n退出状态：0 每个域名都得到了结论（已备案、未备案或备案已被删除）；\n"
+        u"3 有域名未知、未取得页面、无效或未查询；2 命令行有误（或没有设置备案查询网站）；"
+        u"\n1 无法读取输入或无法写出结果。\n"
+        u"Ctrl+C、SIGTERM 或 SIGHUP：不再开始新的查询，等进行中的查询结束后写出全部结果；\n"
+        u"再收到一次则立即取消进行中的查询并写出。每一行查完（且它之前的行都已查完）即写入"
+        u"\n输出文件，每秒至少写入磁盘一次；中断后用同样的命令加 --resume 接着查询。\n"_s;
     text += window ? u"\n例："_s % name %
                          u" --batch 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s
                    : u"\n例："_s % name % u" 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s;
@@ -334,7 +391,8 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
                 return usageError(program, u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }
-    result.addresses = readAddresses(parser, err);
+    if (const std::optional<UsageError> error = readAddresses(parser, result.addresses))
+        return usageError(program, error->message, err);
     err.flush();
     return result;
 }

@@ -1,23 +1,23 @@
 #include "batch/BatchMode.h"
 
+#include "batch/BatchRows.h"
 #include "batch/BatchTexts.h"
-#include "batch/OutputChecks.h"
+#include "batch/EarlierRecords.h"
 #include "batch/ProgressLine.h"
+#include "batch/ResultOutput.h"
+#include "batch/RunWriter.h"
 #include "batch/SignalWatch.h"
 #include "batch/StandardStreams.h"
 #include "domains/DomainListModel.h"
-#include "domains/ExportWriter.h"
-#include "domains/ImportIntoList.h"
 #include "domains/ImportReader.h"
-#include "domains/ResultFormats.h"
 #include "lookup/BatchRun.h"
-#include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
 #include "platform/AnsiText.h"
 #include "platform/FileTexts.h"
 
+#include <QDateTime>
 #include <QEventLoop>
-#include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -28,25 +28,31 @@ using StandardStreams::printError;
 
 namespace {
 
-// Rows per part of the output: the output of a million rows is never held whole.
-constexpr int kRowsPerPart = 8192;
+// How often the output's data is made to reach the disk: a cut loses at most this much.
+constexpr int kSyncIntervalMs = 1000;
 
-bool fileIsEmpty(const QString &path)
+TextEncoding inputEncodingOf(const BatchOptions &options)
 {
-    const QFileInfo info(path);
-    return !info.exists() || info.size() == 0;
+    switch (options.inputEncoding) {
+    case BatchOptions::Encoding::Gbk:
+        return TextEncoding::Gbk;
+    case BatchOptions::Encoding::Utf8:
+        return TextEncoding::Utf8;
+    case BatchOptions::Encoding::Default:
+        break;
+    }
+    return TextEncoding::Auto;
 }
 
-} // namespace
-
-QString readBatchInput(const BatchOptions &options, DomainListModel &list)
+// Standard input, read whole under the memory budget of an import.
+ImportFile readStandardInput(TextEncoding encoding)
 {
-    if (options.input != u"-")
-        return importInto(list, options.input);
-
+    ImportFile failed;
     const auto sayWhy = [](QStringView reason) {
         return BatchTexts::cannotRead(BatchTexts::standardInput, reason.toString());
     };
+    const qint64 budget = importMemoryBudget();
+    const qint64 most = budget < 0 ? -1 : budget / kImportBytesPerFileByte;
     try {
         QByteArray bytes;
         char buffer[65536];
@@ -58,94 +64,113 @@ QString readBatchInput(const BatchOptions &options, DomainListModel &list)
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                return sayWhy(AnsiText::reasonForError(errno, false));
+                failed.error = sayWhy(AnsiText::reasonForError(errno, false));
+                return failed;
+            }
+            if (most >= 0 && bytes.size() + got > most) {
+                failed.error = sayWhy(FileTexts::kTooLargeForMemory);
+                return failed;
             }
             bytes.append(buffer, qsizetype(got));
         }
-        return appendImport(list, decodeImportFile(std::move(bytes)), sayWhy);
+        return decodeImportFile(std::move(bytes), encoding);
     } catch (const std::bad_alloc &) {
-        return sayWhy(FileTexts::kTooLargeForMemory);
+        failed.error = sayWhy(FileTexts::kTooLargeForMemory);
+        return failed;
     }
 }
 
-QString writeBatchOutput(const BatchOptions &options, const DomainListModel &list)
+} // namespace
+
+QString readBatchInput(const BatchOptions &options, BatchRows &rows)
 {
-    const bool toFile = !options.output.isEmpty();
-    const int rows = list.count();
-    using Format = BatchOptions::Format;
-    const bool gbk = options.encoding == BatchOptions::Encoding::Gbk ||
-                     (options.encoding == BatchOptions::Encoding::Default && toFile);
-    // What the window's export would do: an unfinished last line of the file is ended first.
-    const bool startOnNewLine =
-        options.format == Format::Block && toFile && endsInsideLine(options.output);
-    const bool csvHeader =
-        options.format == Format::Csv && (!toFile || fileIsEmpty(options.output));
-
-    const auto produce = [&](const ExportSink &write) {
-        if (options.format == Format::Block)
-            return writeExportBlock(list, startOnNewLine, gbk, write);
-        if (csvHeader && !write(ResultFormats::csvHeader()))
-            return false;
-        // A row never asked reads as one still waiting.
-        static const QByteArray unasked = LookupTexts::querying.toUtf8();
-        for (int first = 1; first <= rows; first += kRowsPerPart) {
-            const int last = std::min(rows, first + kRowsPerPart - 1);
-            const QByteArray part = options.format == Format::Csv
-                                        ? ResultFormats::csvRows(list, first, last, unasked)
-                                        : ResultFormats::jsonlRows(list, first, last, unasked);
-            if (!write(part))
-                return false;
+    const TextEncoding encoding = inputEncodingOf(options);
+    const ImportFile file = options.input == u"-" ? readStandardInput(encoding)
+                                                  : readImportFile(options.input, encoding);
+    if (!file.ok())
+        return file.error;
+    try {
+        if (!rows.read(file.lines)) {
+            return BatchTexts::cannotRead(
+                options.input == u"-" ? BatchTexts::standardInput.toString() : options.input,
+                FileTexts::kTooManyLines.toString());
         }
-        return true;
-    };
-
-    if (toFile)
-        return appendInOnePiece(options.output, produce);
-
-    int error = 0;
-    const bool written = produce([&](QByteArrayView bytes) {
-        while (!bytes.isEmpty()) {
-            const long long put = StandardStreams::writeBytes(StandardStreams::kOut, bytes.data(),
-                                                              size_t(bytes.size()));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                error = errno;
-                return false;
-            }
-            bytes = bytes.sliced(qsizetype(put));
-        }
-        return true;
-    });
-    if (!written)
-        return BatchTexts::cannotWrite(BatchTexts::standardOutput,
-                                       AnsiText::reasonForError(error, true));
+    } catch (const std::bad_alloc &) {
+        return BatchTexts::cannotRead(BatchTexts::standardInput,
+                                      FileTexts::kTooLargeForMemory.toString());
+    }
     return {};
 }
 
 int runBatchMode(const BatchOptions &options, const QString &lookupHost)
 {
 #ifdef Q_OS_UNIX
-    // A closed pipe on the output is a write error to report, not a reason to die unheard.
+    // A closed pipe or a file grown to its limit is a write error to report, not a reason to
+    // die unheard.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    if (lookupHost.isEmpty()) {
+        printError(BatchTexts::noLookupHost.toString());
+        return 2;
+    }
 
-    DomainListModel list;
-    if (const QString error = readBatchInput(options, list); !error.isEmpty()) {
+    BatchRows rows;
+    if (const QString error = readBatchInput(options, rows); !error.isEmpty()) {
         printError(error);
         return 1;
     }
-    if (!options.output.isEmpty()) {
-        if (const QString error = checkOutput(options.output); !error.isEmpty()) {
+
+    const bool gbk = options.outputInCodePage();
+    EarlierRecords earlier;
+    if (options.resume) {
+        if (const QString error = earlier.read(options.output, options.format, gbk, rows);
+            !error.isEmpty()) {
             printError(error);
-            return 1;
+            return 2;
         }
     }
+    ResultOutput output;
+    const ResultOutput::Refusal refusal = options.output.isEmpty()
+                                              ? output.openStandardOutput()
+                                              : output.openFile(options.output, options.input);
+    if (!refusal.message.isEmpty()) {
+        printError(refusal.message);
+        return refusal.exitStatus;
+    }
+    if (options.resume && !output.cutTo(earlier.wholeLength())) {
+        printError(output.error());
+        return 1;
+    }
 
-    const int rows = list.count();
+    // The distinct domains still to ask: all of them, or, when continuing, those with a row
+    // that the earlier run did not answer.
+    const DomainListModel &all = rows.asked();
+    std::vector<int> askedRowOf(size_t(all.count()) + 1, 0);
+    std::vector<bool> needed(size_t(all.count()) + 1, !options.resume);
+    if (options.resume) {
+        for (int row = 1; row <= rows.count(); ++row) {
+            if (rows.askedPosition(row) > 0 && !earlier.answered(row))
+                needed[size_t(rows.askedPosition(row))] = true;
+        }
+    }
+    DomainListModel todo;
+    {
+        QStringList domains;
+        for (int position = 1; position <= all.count(); ++position) {
+            if (!needed[size_t(position)])
+                continue;
+            domains.append(all.cell(position, Column::ym));
+            askedRowOf[size_t(position)] = int(domains.size());
+        }
+        todo.appendRows(domains);
+    }
+
+    RunWriter writer(options, rows, todo, std::move(askedRowOf),
+                     options.resume ? &earlier : nullptr, output);
     PageFetcher fetcher;
     fetcher.setIdleTimeout(options.timeoutSeconds * 1000);
-    BatchRun run(list, fetcher, lookupHost);
+    BatchRun run(todo, fetcher, lookupHost);
     run.setSettings({.jobs = options.jobs,
                      .delayMs = options.delayMs,
                      .retries = options.retries,
@@ -153,10 +178,31 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
                      // No window waits for its turn between rows; a signal is heard while the
                      // fetches wait.
                      .yieldBetweenRows = false});
-    ProgressLine progress(run, rows, options.quiet);
+    ProgressLine progress(run, todo.count(), options.quiet);
 
     QEventLoop loop;
     QObject::connect(&run, &BatchRun::finished, &loop, &QEventLoop::quit);
+    // A failed output starts no new row; a reader that went away ends the run at once.
+    const auto outputFailed = [&] {
+        if (output.readerGone())
+            run.cancel();
+        else
+            run.requestStop();
+    };
+    QObject::connect(&run, &BatchRun::rowFinished, &loop,
+                     [&](int position, const Verdict &verdict) {
+                         if (!writer.rowEnded(position, RowVerdict::of(verdict), 1,
+                                              QDateTime::currentMSecsSinceEpoch()))
+                             outputFailed();
+                     });
+    QTimer syncTimer;
+    syncTimer.setInterval(kSyncIntervalMs);
+    QObject::connect(&syncTimer, &QTimer::timeout, &loop, [&] {
+        if (!output.sync())
+            outputFailed();
+    });
+    syncTimer.start();
+
     SignalWatch signalWatch;
     int signalsSeen = 0;
     signalWatch.onSignal(&loop, [&](int) {
@@ -169,18 +215,32 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
             run.cancel();
         }
     });
-    if (rows > 0) {
-        run.start(1, rows);
+
+    bool written = writer.begin();
+    if (written && todo.count() > 0) {
+        run.start(1, todo.count());
         loop.exec();
         run.cancel();
     }
+    syncTimer.stop();
+    written = written && !output.failed() && writer.finish();
+    written = output.close() && written;
 
-    progress.finish(BatchTexts::summary(run, rows, progress.seconds()));
-
-    if (const QString error = writeBatchOutput(options, list); !error.isEmpty()) {
-        printError(error);
+    progress.finish(BatchTexts::summary(writer, rows, progress.seconds()));
+    if (!written) {
+        printError(output.error());
         return 1;
     }
-    const bool everyPage = run.rowsDone() == rows && run.rowsWithoutPage() == 0;
-    return everyPage ? 0 : 3;
+    if (options.resume) {
+        if (const QString error =
+                EarlierRecords::rewriteInOrder(output.path(), options.format, gbk, rows.count());
+            !error.isEmpty()) {
+            printError(error);
+            return 1;
+        }
+    }
+    using Kind = RowVerdict::Kind;
+    const int answered = writer.count(Kind::Registered) + writer.count(Kind::Unregistered) +
+                         writer.count(Kind::Deleted);
+    return answered == rows.count() ? 0 : 3;
 }

@@ -4,18 +4,16 @@
 
 #include <QString>
 
-class DomainListModel;
+class BatchRows;
 
-// The batch run without a window: the rows of the input looked up at lookupHost, the results
-// written out. Needs a QCoreApplication (no GUI platform) and returns the process's exit
-// status: 0 every row got a page, 3 some did not, 1 the input could not be read or the output
+// The batch run without a window: the rows of the input looked up at lookupHost, each written
+// to the output as soon as it and every row before it have ended. Needs a QCoreApplication (no
+// GUI platform) and returns the process's exit status: 0 every row was answered registered,
+// not registered or deleted; 3 some row was not (unknown, no page, invalid, not asked); 2 the
+// command line or the files named on it are wrong; 1 the input could not be read or the output
 // written.
 int runBatchMode(const BatchOptions &options, const QString &lookupHost);
 
-// Its two ends, also for those who measure them. Each returns an empty text on success,
-// otherwise a Chinese sentence saying what failed.
-// Reads the input by the import's rules into the list.
-QString readBatchInput(const BatchOptions &options, DomainListModel &list);
-// Writes every row of the list to the output in the chosen format (a file: appended whole or
-// not at all). A row never asked shows an empty number and the status "查询中".
-QString writeBatchOutput(const BatchOptions &options, const DomainListModel &list);
+// Reads the input (a file, or "-" for standard input, under the import's memory budget) into
+// rows, cleaned. Returns an empty text, or a Chinese sentence saying what failed.
+QString readBatchInput(const BatchOptions &options, BatchRows &rows);

@@ -8,11 +8,22 @@ struct BatchOptions
     QString input;  // a path, or "-" for standard input
     QString output; // empty: standard output
     enum class Format { Block, Csv, Jsonl } format = Format::Block;
-    // Default: the code page of the export for a file, UTF-8 for standard output.
+    // Default: for the block format the code page of the export to a file and UTF-8 to standard
+    // output; UTF-8 for csv. JSON lines are UTF-8 always.
     enum class Encoding { Default, Gbk, Utf8 } encoding = Encoding::Default;
+    // How the input is read: Default guesses (a byte-order mark, valid UTF-8, else GBK).
+    Encoding inputEncoding = Encoding::Default;
     int jobs = 1;
     int delayMs = 0;
-    int retries = 0;
+    int retries = 2;
     int timeoutSeconds = 30;
     bool quiet = false;
+    // Continue the run whose results are in output: rows answered there are not asked again.
+    bool resume = false;
+
+    bool outputInCodePage() const
+    {
+        return encoding == Encoding::Gbk ||
+               (encoding == Encoding::Default && format == Format::Block && !output.isEmpty());
+    }
 };

@@ -1,6 +1,7 @@
 #include "batch/BatchTexts.h"
 
-#include "lookup/BatchRun.h"
+#include "batch/BatchRows.h"
+#include "batch/RunWriter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,21 +36,29 @@ QString progress(int done, int total, double rowsPerSecond, double secondsLeft, 
     return line % u"，未取得页面 "_s % QString::number(withoutPage);
 }
 
-QString summary(const BatchRun &run, int rows, double seconds)
+QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)
 {
-    using Kind = Verdict::Kind;
-    const BatchRun::Counts &counts = run.counts();
-    // A row never asked, or cut off while it was asked, has no page either.
-    const int unasked = rows - run.rowsStarted();
-    const int cutOff = run.rowsStarted() - run.rowsDone();
-    QString line = u"共 "_s % QString::number(rows) % u" 个域名：已备案 "_s %
-                   QString::number(counts.of(Kind::Registered)) % u"，未备案 "_s %
-                   QString::number(counts.of(Kind::Unregistered)) % u"，备案已被删除 "_s %
-                   QString::number(counts.of(Kind::Deleted)) % u"，未知 "_s %
-                   QString::number(counts.of(Kind::Unknown)) % u"，未取得页面 "_s %
-                   QString::number(counts.of(Kind::NoPage) + cutOff + unasked);
-    if (unasked > 0)
-        line += u"（其中未查询 "_s % QString::number(unasked) % u"）"_s;
+    using Kind = RowVerdict::Kind;
+    QString line = u"共 "_s % QString::number(rows.count()) % u" 个域名：已备案 "_s %
+                   QString::number(writer.count(Kind::Registered)) % u"，未备案 "_s %
+                   QString::number(writer.count(Kind::Unregistered)) % u"，备案已被删除 "_s %
+                   QString::number(writer.count(Kind::Deleted)) % u"，未知 "_s %
+                   QString::number(writer.count(Kind::Unknown)) % u"，未取得页面 "_s %
+                   QString::number(writer.count(Kind::NoPage));
+    if (!writer.noPageReasons().empty()) {
+        QStringList reasons;
+        for (const auto &[text, count] : writer.noPageReasons())
+            reasons.append(text % u" "_s % QString::number(count));
+        line += u"（"_s % reasons.join(u"，"_s) % u"）"_s;
+    }
+    if (const int invalid = writer.count(Kind::Invalid))
+        line += u"，无效 "_s % QString::number(invalid);
+    if (const int notAsked = writer.count(Kind::NotAsked))
+        line += u"，未查询 "_s % QString::number(notAsked);
+    if (rows.skipped() > 0)
+        line += u"；跳过空行 "_s % QString::number(rows.skipped());
+    if (rows.merged() > 0)
+        line += u"；重复的域名只查询一次，合并 "_s % QString::number(rows.merged()) % u" 行"_s;
     return line % u"，用时 "_s % QString::number(seconds, 'f', 1) % u" 秒"_s;
 }
 

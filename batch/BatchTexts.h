@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringView>
 
-class BatchRun;
+class BatchRows;
+class RunWriter;
 
 // The texts of the batch mode, in Chinese.
 namespace BatchTexts {
@@ -13,13 +14,17 @@ inline constexpr QStringView standardOutput = u"标准输出";
 inline constexpr QStringView stopping =
     u"收到中断信号：不再开始新的查询，等待进行中的查询结束（再按一次 Ctrl+C 立即结束）..";
 inline constexpr QStringView cancelling = u"再次收到中断信号：立即结束进行中的查询..";
+inline constexpr QStringView noLookupHost =
+    u"没有设置备案查询网站，无法查询。请用选项 --lookup-host 主机[:端口] 或环境变量 "
+    u"BEIAN_LOOKUP_HOST 指定，或在构建时用 -DBEIAN_DEFAULT_LOOKUP_HOST=主机 设置..";
 
 QString cannotRead(QStringView what, const QString &reason);
 QString cannotWrite(QStringView what, const QString &reason);
 // "42秒", "3分5秒", "2小时10分".
 QString duration(double seconds);
 QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage);
-// The closing line: rows by verdict, and the run's time.
-QString summary(const BatchRun &run, int rows, double seconds);
+// The closing line: rows by verdict, those without a page by reason, what the cleaning of the
+// input did, and the run's time.
+QString summary(const RunWriter &writer, const BatchRows &rows, double seconds);
 
 } // namespace BatchTexts

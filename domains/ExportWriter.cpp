@@ -92,6 +92,16 @@ bool forEachPiece(const DomainListModel &model, bool startOnNewLine, qsizetype m
 
 } // namespace
 
+QString exportBlockLine(QByteArrayView domainUtf8, QByteArrayView numberUtf8)
+{
+    return QString::fromUtf8(domainUtf8) % kSeparator % QString::fromUtf8(numberUtf8) % kLineEnd;
+}
+
+QString exportBlockTrailer(int rows)
+{
+    return trailerOf(rows);
+}
+
 QString exportBlock(const DomainListModel &model, bool startOnNewLine)
 {
     const qsizetype bound = blockBound(model);

@@ -13,6 +13,11 @@ class QFile;
 // fresh line. Every line end is CR LF. With startOnNewLine the block first ends the file's
 // unfinished last line.
 QString exportBlock(const DomainListModel &model, bool startOnNewLine = false);
+// One row's line of the block, "domain----number" and CR LF, and the end of a block of rows:
+// an empty line, then "共:" N "个域名" and CR LF.
+QString exportBlockLine(QByteArrayView domainUtf8, QByteArrayView numberUtf8);
+QString exportBlockTrailer(int rows);
+
 // Whether text appended to the file at path would run into its last line: the file has bytes
 // and does not end in a line end (CR LF or a lone CR, as the import reads them).
 bool endsInsideLine(const QString &path);

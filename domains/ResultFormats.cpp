@@ -1,82 +1,83 @@
 #include "domains/ResultFormats.h"
 
 #include "domains/Columns.h"
-#include "domains/DomainListModel.h"
 
 namespace ResultFormats {
 
 namespace {
 
-QByteArrayView fieldOf(const DomainRow &row, Column column, int position,
-                       QByteArrayView unaskedStatus, QByteArray &number)
+bool looksLikeFormula(QByteArrayView field)
 {
-    if (column == Column::bh) {
-        number = QByteArray::number(position);
-        return number;
-    }
-    const QByteArrayView text = row.utf8(column);
-    return column == Column::zt && text.isEmpty() ? unaskedStatus : text;
+    return !field.isEmpty() &&
+           (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@');
 }
 
-const QByteArray &headerUtf8(const ColumnEntry &entry)
+void appendGuardedCsvField(QByteArray &out, QByteArrayView field)
 {
-    static const QByteArray headers[kColumnCount] = {
-        kColumns[0].header.toUtf8(), kColumns[1].header.toUtf8(), kColumns[2].header.toUtf8(),
-        kColumns[3].header.toUtf8()};
-    return headers[static_cast<int>(entry.key)];
+    if (!looksLikeFormula(field)) {
+        appendCsvField(out, field);
+        return;
+    }
+    QByteArray guarded;
+    guarded.reserve(field.size() + 1);
+    guarded.append('\'').append(field);
+    appendCsvField(out, guarded);
 }
+
+void appendJsonStringOrNull(QByteArray &out, QByteArrayView text)
+{
+    if (text.isEmpty())
+        out.append("null");
+    else
+        appendJsonString(out, text);
+}
+
+// The columns after the list's own.
+constexpr QStringView kResultHeaders[] = {u"结论", u"原因", u"尝试次数", u"查询时间"};
 
 } // namespace
 
 QByteArray csvHeader()
 {
     QByteArray out;
-    for (const ColumnEntry &entry : kColumns) {
-        if (!out.isEmpty())
-            out.append(',');
-        appendCsvField(out, headerUtf8(entry));
-    }
+    for (const ColumnEntry &entry : kColumns)
+        out.append(entry.header.toUtf8()).append(',');
+    for (QStringView header : kResultHeaders)
+        out.append(header.toUtf8()).append(',');
+    out.chop(1);
     return out.append("\r\n");
 }
 
-QByteArray csvRows(const DomainListModel &list, int first, int last, QByteArrayView unaskedStatus)
+void appendCsvRecord(QByteArray &out, const Record &record)
 {
-    QByteArray out;
-    QByteArray number;
-    for (int position = first; position <= last; ++position) {
-        const DomainRow &row = list.row(position);
-        for (const ColumnEntry &entry : kColumns) {
-            // The number is a plain integer and needs no quoting.
-            if (entry.key != Column::bh)
-                out.append(',');
-            appendCsvField(out, fieldOf(row, entry.key, position, unaskedStatus, number));
-        }
-        out.append("\r\n");
+    out.append(QByteArray::number(record.position));
+    for (QByteArrayView text : {record.domain, record.numberColumn, record.status,
+                                record.verdictText, record.reasonText}) {
+        out.append(',');
+        appendGuardedCsvField(out, text);
     }
-    return out;
+    out.append(',').append(QByteArray::number(record.attempts)).append(',');
+    appendGuardedCsvField(out, record.checkedAt);
+    out.append("\r\n");
 }
 
-QByteArray jsonlRows(const DomainListModel &list, int first, int last, QByteArrayView unaskedStatus)
+void appendJsonlRecord(QByteArray &out, const Record &record)
 {
-    QByteArray out;
-    QByteArray number;
-    for (int position = first; position <= last; ++position) {
-        const DomainRow &row = list.row(position);
-        char separator = '{';
-        for (const ColumnEntry &entry : kColumns) {
-            out.append(separator);
-            separator = ',';
-            appendJsonString(out, headerUtf8(entry));
-            out.append(':');
-            const QByteArrayView field = fieldOf(row, entry.key, position, unaskedStatus, number);
-            if (entry.key == Column::bh)
-                out.append(field);
-            else
-                appendJsonString(out, field);
-        }
-        out.append("}\n");
-    }
-    return out;
+    out.append("{\"position\":").append(QByteArray::number(record.position));
+    out.append(",\"domain\":");
+    appendJsonString(out, record.domain);
+    out.append(",\"verdict\":");
+    appendJsonString(out, record.verdict);
+    out.append(",\"number\":");
+    appendJsonStringOrNull(out, record.number);
+    out.append(",\"status\":");
+    appendJsonString(out, record.status);
+    out.append(",\"reason\":");
+    appendJsonStringOrNull(out, record.reason);
+    out.append(",\"attempts\":").append(QByteArray::number(record.attempts));
+    out.append(",\"checked_at\":");
+    appendJsonStringOrNull(out, record.checkedAt);
+    out.append("}\n");
 }
 
 void appendCsvField(QByteArray &out, QByteArrayView field)
@@ -133,6 +134,53 @@ void appendJsonString(QByteArray &out, QByteArrayView text)
         }
     }
     out.append('"');
+}
+
+std::optional<CsvLine> readCsvRecord(QByteArrayView text, qsizetype at)
+{
+    CsvLine line;
+    QByteArray field;
+    const qsizetype size = text.size();
+    for (;;) {
+        if (at < size && text[at] == '"') {
+            // A quoted field: up to the quote that is not doubled.
+            ++at;
+            for (;;) {
+                if (at >= size)
+                    return std::nullopt;
+                if (text[at] == '"') {
+                    if (at + 1 < size && text[at + 1] == '"') {
+                        field.append('"');
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field.append(text[at++]);
+            }
+        }
+        while (at < size && text[at] != ',' && text[at] != '\r' && text[at] != '\n')
+            field.append(text[at++]);
+        line.fields.append(field);
+        field.clear();
+        if (at >= size)
+            return std::nullopt; // no line end: the record may have been cut off
+        if (text[at] == ',') {
+            ++at;
+            continue;
+        }
+        at += text.sliced(at).startsWith("\r\n") ? 2 : 1;
+        line.next = at;
+        return line;
+    }
+}
+
+QByteArray unguarded(QByteArray field)
+{
+    if (field.size() > 1 && field[0] == '\'' && looksLikeFormula(QByteArrayView(field).sliced(1)))
+        field.remove(0, 1);
+    return field;
 }
 
 } // namespace ResultFormats

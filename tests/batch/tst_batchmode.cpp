@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,7 +124,7 @@ struct Site
 QByteArray mixedInput()
 {
     return AnsiText::encode(u"reg.example\r\nnone.example\r\ngone.example\r\nodd.example\r\n"
-                            u"empty.example\r\n例子.中国\r\n\r\n"_s);
+                            u"empty.example\r\n例子.中国\r\n"_s);
 }
 
 // What the window writes for the same file: the rows imported, each looked up by the window's
@@ -150,7 +151,7 @@ QList<QStringList> csvRows(const QString &path)
     QProcess python;
     python.start(u"python3"_s, {u"-c"_s,
                                 u"import csv, json, sys\n"
-                                u"with open(sys.argv[1], newline='', encoding='utf-8') "
+                                u"with open(sys.argv[1], newline='', encoding='utf-8-sig') "
                                 u"as f:\n"
                                 u"    print(json.dumps(list(csv.reader(f, strict=True))))"_s,
                                 path});
@@ -164,6 +165,13 @@ QList<QStringList> csvRows(const QString &path)
         rows.append(fields);
     }
     return rows;
+}
+
+// The output with each answer's time (ISO 8601, UTC) replaced by "T", so that runs compare.
+QString withoutTimes(const QByteArray &output)
+{
+    static const QRegularExpression time(u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ"_s);
+    return QString::fromUtf8(output).replace(time, u"T"_s);
 }
 
 } // namespace
@@ -210,7 +218,8 @@ void TestBatchMode::sameVerdictsAndBytesAsWindowExport()
     const QString output = dir.filePath(u"结果.txt"_s);
     QVERIFY(writeFile(output, existing));
 
-    const Finished batch = runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output});
+    const Finished batch =
+        runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output, u"--retries"_s, u"0"_s});
 
     QCOMPARE(batch.status, 3); // the row whose answer had no body
     QVERIFY(batch.out.isEmpty());
@@ -222,7 +231,7 @@ void TestBatchMode::sameVerdictsAndBytesAsWindowExport()
     for (const QString &line :
          {u"reg.example----京ICP备12345678号-1"_s, u"none.example----未备案"_s,
           u"gone.example----备案已被删除"_s, u"odd.example----未知"_s, u"empty.example----"_s,
-          u"例子.中国----粤ICP备7号"_s, u"----空"_s, u"共:7个域名"_s})
+          u"例子.中国----粤ICP备7号"_s, u"共:6个域名"_s})
         QVERIFY2(text.contains(line + u"\r\n"_s), qPrintable(line));
 }
 
@@ -245,8 +254,10 @@ void TestBatchMode::blockOnStandardOutput()
     QVERIFY(writeFile(input, mixedInput()));
 
     // The input from standard input this time.
-    const Finished batch = runBatch(
-        site.host(), QStringList{u"--batch"_s, u"-"_s, u"--quiet"_s} + options, mixedInput());
+    const Finished batch =
+        runBatch(site.host(),
+                 QStringList{u"--batch"_s, u"-"_s, u"--quiet"_s, u"--retries"_s, u"0"_s} + options,
+                 mixedInput());
 
     QCOMPARE(batch.status, 3);
     QVERIFY(batch.err.isEmpty());
@@ -259,53 +270,73 @@ void TestBatchMode::csvParses()
 {
     LookupSite site;
     site.setPage(u"empty.example"_s, QString());
-    // A number that runs over a line break, with a comma and a quote in it.
+    // A number that runs over a line break, with a comma and a quote in it; one that a
+    // spreadsheet would take for a formula.
     const QString oddNumber = u"京ICP备1,\n2\"号"_s;
     site.setPage(u"odd.example"_s, LookupSite::registeredPage(oddNumber));
+    site.setPage(u"formula.example"_s, LookupSite::registeredPage(u"=1+2"_s));
     QTemporaryDir dir;
     const QString input = dir.filePath(u"in.txt"_s);
-    // Fields that need quoting: a comma, a quote, a line break; and an empty line.
-    QVERIFY(writeFile(input, AnsiText::encode(u"a,b.example\r\nq\"uote.example\r\nodd."
-                                              u"example\r\n\r\nempty.example\r\n中文.example"_s)));
+    // A line that is no host name (a comma in it), an empty line, Chinese in GBK.
+    QVERIFY(
+        writeFile(input, AnsiText::encode(u"a,b.example\r\nodd.example\r\n\r\n"
+                                          u"empty.example\r\n中文.example\r\nformula.example"_s)));
     const QString output = dir.filePath(u"out.csv"_s);
 
+    // The name of the output chooses the format.
     const Finished batch = runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output,
-                                                  u"--format"_s, u"csv"_s, u"--jobs"_s, u"3"_s});
+                                                  u"--jobs"_s, u"3"_s, u"--retries"_s, u"0"_s});
 
     QCOMPARE(batch.status, 3);
-    const auto row = [](int number, const QString &domain, const QString &bei, const QString &zt) {
-        return QStringList{QString::number(number), domain, bei, zt};
+    const auto row = [](int number, const QString &domain, const QString &bei, const QString &zt,
+                        const QString &verdict, const QString &reason, int attempts) {
+        return QStringList{QString::number(number),
+                           domain,
+                           bei,
+                           zt,
+                           verdict,
+                           reason,
+                           QString::number(attempts),
+                           attempts > 0 ? u"T"_s : QString()};
     };
     const QList<QStringList> expected{
-        {u"编号"_s, u"域名"_s, u"备案号"_s, u"查询状态"_s},
-        row(1, u"a,b.example"_s, LookupSite::numberFor(u"a,b.example"_s, 1), kDone),
-        row(2, u"q\"uote.example"_s, LookupSite::numberFor(u"q\"uote.example"_s, 1), kDone),
-        row(3, u"odd.example"_s, oddNumber, kDone),
-        row(4, QString(), LookupSite::numberFor(QString(), 1), kDone),
-        row(5, u"empty.example"_s, QString(), kQuerying),
-        row(6, u"中文.example"_s, LookupSite::numberFor(u"中文.example"_s, 1), kDone),
+        {u"编号"_s, u"域名"_s, u"备案号"_s, u"查询状态"_s, u"结论"_s, u"原因"_s, u"尝试次数"_s,
+         u"查询时间"_s},
+        row(1, u"a,b.example"_s, QString(), QString(), u"无效"_s, u"含有主机名不能有的字符"_s, 0),
+        row(2, u"odd.example"_s, oddNumber, kDone, u"已备案"_s, QString(), 1),
+        row(3, u"empty.example"_s, QString(), kQuerying, u"未取得页面"_s, u"空白应答"_s, 1),
+        row(4, u"中文.example"_s, LookupSite::numberFor(u"中文.example"_s, 1), kDone, u"已备案"_s,
+            QString(), 1),
+        row(5, u"formula.example"_s, u"'=1+2"_s, kDone, u"已备案"_s, QString(), 1),
     };
-    QCOMPARE(csvRows(output), expected);
-    // RFC 4180 line ends, and UTF-8 whatever the export's code page.
-    QVERIFY(fileContents(output).startsWith(u"编号,域名,备案号,查询状态\r\n1,"_s.toUtf8()));
+    QList<QStringList> read = csvRows(output);
+    for (QStringList &fields : read) {
+        if (fields.size() == 8 && !fields[7].isEmpty() && fields[7] != u"查询时间")
+            fields[7] = withoutTimes(fields[7].toUtf8());
+    }
+    QCOMPARE(read, expected);
+    // UTF-8 with a byte-order mark for spreadsheets, RFC 4180 line ends.
+    const QByteArray head =
+        "\xef\xbb\xbf" + u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n1,"_s.toUtf8();
+    QVERIFY(fileContents(output).startsWith(head));
 
     // Appended again to the same file: the header is not repeated inside it.
     QCOMPARE(runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output, u"--format"_s,
-                                    u"csv"_s, u"--quiet"_s})
+                                    u"csv"_s, u"--quiet"_s, u"--retries"_s, u"0"_s})
                  .status,
              3);
     const QList<QStringList> twice = csvRows(output);
-    QCOMPARE(twice.size(), 13);
-    QCOMPARE(twice.mid(7, 6).first().first(), u"1"_s);
+    QCOMPARE(twice.size(), 11);
+    QCOMPARE(twice[6].first(), u"1"_s);
 }
 
 void TestBatchMode::jsonlParses()
 {
     Site site;
-    const Finished batch =
-        runBatch(site.host(), {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--quiet"_s},
-                 AnsiText::encode(u"reg.example\r\nnone.example\r\nempty.example\r\n"
-                                  u"quo\"te\\back.example\r\n"_s));
+    const Finished batch = runBatch(
+        site.host(),
+        {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--quiet"_s, u"--retries"_s, u"0"_s},
+        AnsiText::encode(u"reg.example\r\nnone.example\r\nempty.example\r\nbad example\r\n"_s));
 
     QCOMPARE(batch.status, 3);
     const QList<QByteArray> lines = batch.out.split('\n');
@@ -314,21 +345,30 @@ void TestBatchMode::jsonlParses()
     QList<QJsonObject> rows;
     for (const QByteArray &line : lines.first(4)) {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        QJsonObject object = QJsonDocument::fromJson(line, &error).object();
         QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
-        rows.append(document.object());
+        const QJsonValue at = object.value(u"checked_at"_s);
+        QVERIFY2(at.isNull() || withoutTimes(at.toString().toUtf8()) == u"T", line.constData());
+        object.remove(u"checked_at"_s);
+        rows.append(object);
     }
-    const auto object = [](int number, const QString &domain, const QString &bei,
-                           const QString &zt) {
-        return QJsonObject{
-            {u"编号"_s, number}, {u"域名"_s, domain}, {u"备案号"_s, bei}, {u"查询状态"_s, zt}};
+    const auto object = [](int position, const QString &domain, const QString &verdict,
+                           const QJsonValue &number, const QString &status,
+                           const QJsonValue &reason, int attempts) {
+        return QJsonObject{{u"position"_s, position}, {u"domain"_s, domain},
+                           {u"verdict"_s, verdict},   {u"number"_s, number},
+                           {u"status"_s, status},     {u"reason"_s, reason},
+                           {u"attempts"_s, attempts}};
     };
     QCOMPARE(rows, (QList<QJsonObject>{
-                       object(1, u"reg.example"_s, u"京ICP备12345678号-1"_s, kDone),
-                       object(2, u"none.example"_s, u"未备案"_s, kDone),
-                       object(3, u"empty.example"_s, QString(), kQuerying),
-                       object(4, u"quo\"te\\back.example"_s,
-                              LookupSite::numberFor(u"quo\"te\\back.example"_s, 1), kDone),
+                       object(1, u"reg.example"_s, u"registered"_s, u"京ICP备12345678号-1"_s, kDone,
+                              QJsonValue::Null, 1),
+                       object(2, u"none.example"_s, u"unregistered"_s, QJsonValue::Null, kDone,
+                              QJsonValue::Null, 1),
+                       object(3, u"empty.example"_s, u"no-page"_s, QJsonValue::Null, kQuerying,
+                              u"empty-answer"_s, 1),
+                       object(4, u"bad example"_s, u"invalid"_s, QJsonValue::Null, QString(),
+                              u"blank-inside"_s, 0),
                    }));
 }
 
@@ -434,11 +474,13 @@ void TestBatchMode::interruptFinishesRowsInFlight()
 
     QCOMPARE(batch.status, 3);
     QCOMPARE(site.asked(), (QStringList{u"a.example"_s, u"held.example"_s}));
-    QCOMPARE(QString::fromUtf8(batch.out),
-             u"编号,域名,备案号,查询状态\r\n1,a.example,%1,查询完毕\r\n"
-             u"2,held.example,%2,查询完毕\r\n3,c.example,,查询中\r\n4,d.example,,查询中\r\n"
-             u"5,e.example,,查询中\r\n"_s.arg(LookupSite::numberFor(u"a.example"_s, 1),
-                                              LookupSite::numberFor(u"held.example"_s, 1)));
+    QCOMPARE(
+        withoutTimes(batch.out),
+        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
+        u"1,a.example,%1,查询完毕,已备案,,1,T\r\n"
+        u"2,held.example,%2,查询完毕,已备案,,1,T\r\n3,c.example,,查询中,未查询,,0,\r\n"
+        u"4,d.example,,查询中,未查询,,0,\r\n5,e.example,,查询中,未查询,,0,\r\n"_s.arg(
+            LookupSite::numberFor(u"a.example"_s, 1), LookupSite::numberFor(u"held.example"_s, 1)));
 }
 
 void TestBatchMode::secondInterruptWritesAtOnce()
@@ -464,11 +506,18 @@ void TestBatchMode::secondInterruptWritesAtOnce()
     QCOMPARE(batch.status, 3);
     const QList<QByteArray> lines = batch.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(u"查询状态"_s).toString(), kQuerying);
-    QCOMPARE(QJsonDocument::fromJson(lines[2]).object(), (QJsonObject{{u"编号"_s, 3},
-                                                                      {u"域名"_s, u"c.example"_s},
-                                                                      {u"备案号"_s, QString()},
-                                                                      {u"查询状态"_s, kQuerying}}));
+    const QJsonObject held = QJsonDocument::fromJson(lines[1]).object();
+    QCOMPARE(held.value(u"status"_s).toString(), kQuerying);
+    QCOMPARE(held.value(u"verdict"_s).toString(), u"not-asked"_s);
+    QCOMPARE(QJsonDocument::fromJson(lines[2]).object(),
+             (QJsonObject{{u"position"_s, 3},
+                          {u"domain"_s, u"c.example"_s},
+                          {u"verdict"_s, u"not-asked"_s},
+                          {u"number"_s, QJsonValue::Null},
+                          {u"status"_s, kQuerying},
+                          {u"reason"_s, QJsonValue::Null},
+                          {u"attempts"_s, 0},
+                          {u"checked_at"_s, QJsonValue::Null}}));
 }
 
 void TestBatchMode::jobsKeepThatManyInFlight()
@@ -530,10 +579,11 @@ void TestBatchMode::retriesRowsWithoutPage()
     QCOMPARE(asked.count(u"late.example"_s), 2);
     QCOMPARE(asked.count(u"never.example"_s), 3);
     QCOMPARE(asked.count(u"odd.example"_s), 1);
-    QCOMPARE(QString::fromUtf8(batch.out),
-             u"编号,域名,备案号,查询状态\r\n1,late.example,%1,查询完毕\r\n"
-             u"2,never.example,,查询中\r\n3,odd.example,未知,查询错误\r\n"_s.arg(
-                 LookupSite::numberFor(u"late.example"_s, 2)));
+    QCOMPARE(withoutTimes(batch.out), u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
+                                      u"1,late.example,%1,查询完毕,已备案,,2,T\r\n"
+                                      u"2,never.example,,查询中,未取得页面,空白应答,3,T\r\n"
+                                      u"3,odd.example,未知,查询错误,未知,,1,T\r\n"_s.arg(
+                                          LookupSite::numberFor(u"late.example"_s, 2)));
 }
 
 void TestBatchMode::timeLimitEndsSilentLookups()
@@ -541,18 +591,18 @@ void TestBatchMode::timeLimitEndsSilentLookups()
     LookupSite site;
     site.hold(u"silent.example"_s);
 
-    const Finished batch = runBatch(
-        site.host(),
-        {u"--batch"_s, u"-"_s, u"--timeout"_s, u"1"_s, u"--format"_s, u"csv"_s, u"--quiet"_s},
-        "silent.example\r\nb.example\r\n");
+    const Finished batch = runBatch(site.host(),
+                                    {u"--batch"_s, u"-"_s, u"--timeout"_s, u"1"_s, u"--format"_s,
+                                     u"csv"_s, u"--quiet"_s, u"--retries"_s, u"0"_s},
+                                    "silent.example\r\nb.example\r\n");
 
     QCOMPARE(site.waiting(), 1);
     site.release();
     QCOMPARE(batch.status, 3);
-    QCOMPARE(
-        QString::fromUtf8(batch.out),
-        u"编号,域名,备案号,查询状态\r\n1,silent.example,,查询中\r\n2,b.example,%1,查询完毕\r\n"_s
-            .arg(LookupSite::numberFor(u"b.example"_s, 1)));
+    QCOMPARE(withoutTimes(batch.out), u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
+                                      u"1,silent.example,,查询中,未取得页面,超时,1,T\r\n"
+                                      u"2,b.example,%1,查询完毕,已备案,,1,T\r\n"_s.arg(
+                                          LookupSite::numberFor(u"b.example"_s, 1)));
 }
 
 void TestBatchMode::progressOnATerminal()

@@ -1,0 +1,105 @@
+#include "batch/BatchRows.h"
+
+#include "domains/ImportReader.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The longest host name DNS carries.
+constexpr qsizetype kLongestHost = 253;
+
+bool isHostCharacter(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'.' || c == u'_';
+    // Internationalised names: letters, digits and marks of any script.
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
+} // namespace
+
+InvalidReason BatchRows::hostOf(QStringView line, QString &host)
+{
+    QStringView text = line.trimmed();
+    // A web address: the scheme, the user and the port go, and everything from the path on.
+    if (const qsizetype scheme = text.indexOf(u"://"); scheme > 0) {
+        bool isScheme = text[0].isLetter() && text[0].unicode() < 0x80;
+        for (QChar c : text.first(scheme)) {
+            isScheme = isScheme && c.unicode() < 0x80 &&
+                       (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.');
+        }
+        if (isScheme) {
+            text = text.sliced(scheme + 3);
+            const qsizetype end =
+                std::min({text.indexOf(u'/') < 0 ? text.size() : text.indexOf(u'/'),
+                          text.indexOf(u'?') < 0 ? text.size() : text.indexOf(u'?'),
+                          text.indexOf(u'#') < 0 ? text.size() : text.indexOf(u'#')});
+            text = text.first(end);
+            if (const qsizetype at = text.lastIndexOf(u'@'); at >= 0)
+                text = text.sliced(at + 1);
+            if (const qsizetype colon = text.lastIndexOf(u':'); colon >= 0) {
+                bool digits = true;
+                for (QChar c : text.sliced(colon + 1))
+                    digits = digits && c >= u'0' && c <= u'9';
+                if (digits)
+                    text = text.first(colon);
+            }
+        }
+    }
+    host = text.toString();
+    if (host.isEmpty() || host.startsWith(u'.') || host.contains(u".."_s))
+        return InvalidReason::EmptyLabel;
+    for (QChar c : host) {
+        if (c.isSpace())
+            return InvalidReason::BlankInside;
+    }
+    for (QChar c : host) {
+        if (!isHostCharacter(c))
+            return InvalidReason::BadCharacter;
+    }
+    if (host.size() > kLongestHost)
+        return InvalidReason::TooLong;
+    return InvalidReason::None;
+}
+
+bool BatchRows::read(const ImportLines &lines)
+{
+    m_rows.reserve(size_t(lines.size()));
+    QStringList fresh;
+    for (QByteArrayView bytes : lines) {
+        const QString line = QString::fromUtf8(bytes);
+        if (line.trimmed().isEmpty()) {
+            ++m_skipped;
+            continue;
+        }
+        QString host;
+        Row row;
+        row.invalid = hostOf(line, host);
+        if (row.invalid != InvalidReason::None) {
+            ++m_invalid;
+            row.text = int(m_invalidTexts.size());
+            m_invalidTexts.push_back(line.trimmed().toUtf8());
+        } else if (const auto seen = m_seen.constFind(host); seen != m_seen.cend()) {
+            ++m_merged;
+            row.asked = *seen;
+        } else {
+            row.asked = m_asked.count() + int(fresh.size()) + 1;
+            m_seen.insert(host, row.asked);
+            fresh.append(host);
+        }
+        m_rows.push_back(row);
+    }
+    m_seen.clear();
+    m_seen.squeeze();
+    return m_asked.appendRows(fresh);
+}
+
+QByteArrayView BatchRows::domain(int row) const
+{
+    const Row &r = m_rows[size_t(row - 1)];
+    if (r.asked == 0)
+        return m_invalidTexts[size_t(r.text)];
+    return m_asked.row(r.asked).utf8(Column::ym);
+}

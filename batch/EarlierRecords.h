@@ -1,0 +1,65 @@
+#pragma once
+
+#include "batch/BatchOptions.h"
+#include "batch/RowVerdict.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class BatchRows;
+
+// The records an earlier run (or several) left in a csv or JSON-lines output, read back for a
+// run that continues it.
+class EarlierRecords
+{
+public:
+    // One whole record of the file: where it stands, and what it says.
+    struct Record
+    {
+        int position = 0;
+        QByteArray domain; // UTF-8, without a formula guard
+        RowVerdict::Kind kind = RowVerdict::Kind::NotAsked;
+        qsizetype start = 0; // its bytes in the file
+        qsizetype end = 0;
+    };
+
+    // Reads the file's records and checks that they belong to rows: each record's domain is
+    // the row's at its position. A record cut off at the end (by a cut in the middle of a
+    // write) is not read. Returns an empty text, or why the file cannot be continued.
+    QString read(const QString &path, BatchOptions::Format format, bool gbk, const BatchRows &rows);
+
+    // Whether the row has a verdict from a page in the file, and which.
+    bool answered(int row) const { return m_best[size_t(row - 1)].fromPage(); }
+    RowVerdict::Kind kindOf(int row) const { return m_best[size_t(row - 1)].kind; }
+    bool hasRecord(int row) const { return m_best[size_t(row - 1)].present; }
+    // The bytes up to the end of the last whole record (or header): what follows was cut off.
+    qsizetype wholeLength() const { return m_wholeLength; }
+    bool hasHeader() const { return m_hasHeader; }
+
+    // Walks the records of a file's bytes in order; false (with why) when a line is no record
+    // of this program's.
+    static bool forEach(QByteArrayView bytes, BatchOptions::Format format, bool gbk,
+                        const std::function<void(const Record &)> &take, QString &why,
+                        qsizetype *wholeLength = nullptr, bool *hasHeader = nullptr);
+
+    // Rewrites the file at path in list order, as one uninterrupted run would have written it:
+    // the header (with a byte-order mark if it had one), then for each position its latest
+    // record from a page, or else its latest record. Written beside it and moved over it, so a
+    // cut leaves the old file. Returns an empty text or why it failed.
+    static QString rewriteInOrder(const QString &path, BatchOptions::Format format, bool gbk,
+                                  int rows);
+
+private:
+    struct Best
+    {
+        RowVerdict::Kind kind = RowVerdict::Kind::NotAsked;
+        bool present = false;
+        bool fromPage() const { return present && kind <= RowVerdict::Kind::Unknown; }
+    };
+    std::vector<Best> m_best;
+    qsizetype m_wholeLength = 0;
+    bool m_hasHeader = false;
+};

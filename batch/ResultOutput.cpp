@@ -1,0 +1,204 @@
+#include "batch/ResultOutput.h"
+
+#include "batch/BatchTexts.h"
+#include "platform/AnsiText.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// As much of the file's start as a header line takes.
+constexpr qint64 kHeadBytes = 256;
+
+// Written to the system in pieces about this large; a second's rows are seldom more.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+
+// Whether the reader of a pipe or socket on fd has gone.
+bool readerHasGone(int fd)
+{
+    pollfd watch = {fd, POLLOUT, 0};
+    return ::poll(&watch, 1, 0) == 1 && (watch.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+} // namespace
+
+ResultOutput::~ResultOutput()
+{
+    close();
+}
+
+QString ResultOutput::what() const
+{
+    return isFile() ? u"文件“"_s % AnsiText::displayPath(m_path) % u"”"_s
+                    : BatchTexts::standardOutput.toString();
+}
+
+ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString &inputPath)
+{
+    // A link is written through: to where it points, also when nothing is there yet.
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
+        target = QFileInfo(target).symLinkTarget();
+    m_path = target;
+    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
+
+    struct stat input = {};
+    struct stat output = {};
+    if (inputPath != u"-" && ::stat(QFile::encodeName(inputPath).constData(), &input) == 0 &&
+        ::stat(QFile::encodeName(m_path).constData(), &output) == 0 &&
+        input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+        m_path.clear();
+        return {u"输出"_s % shown % u"就是输入的域名列表，不能把结果写进列表本身"_s, 2};
+    }
+
+    m_fd = ::open(QFile::encodeName(m_path).constData(),
+                  O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (m_fd < 0) {
+        const int error = errno;
+        const QString reason = AnsiText::failureReason(m_path, error, true);
+        m_path.clear();
+        return {BatchTexts::cannotWrite(shown, reason), 1};
+    }
+    if (::fstat(m_fd, &output) != 0 || !S_ISREG(output.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+        return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s), 1};
+    }
+    m_device = output.st_dev;
+    m_inode = output.st_ino;
+    m_sizeAtOpen = output.st_size;
+    m_goodLength = m_sizeAtOpen;
+    if (m_sizeAtOpen > 0) {
+        const qint64 tail = qMin<qint64>(m_sizeAtOpen, 4);
+        m_tailAtOpen.resize(tail);
+        if (::pread(m_fd, m_tailAtOpen.data(), size_t(tail), m_sizeAtOpen - tail) != tail)
+            m_tailAtOpen.clear();
+        const qint64 head = qMin<qint64>(m_sizeAtOpen, kHeadBytes);
+        m_headAtOpen.resize(head);
+        if (::pread(m_fd, m_headAtOpen.data(), size_t(head), 0) != head)
+            m_headAtOpen.clear();
+    }
+    return {};
+}
+
+ResultOutput::Refusal ResultOutput::openStandardOutput()
+{
+    if (::fcntl(STDOUT_FILENO, F_GETFL) < 0)
+        return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"标准输出已关闭"_s), 1};
+    if (readerHasGone(STDOUT_FILENO)) {
+        return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"管道另一端的程序已经退出"_s),
+                1};
+    }
+    m_fd = STDOUT_FILENO;
+    return {};
+}
+
+bool ResultOutput::write(QByteArrayView bytes)
+{
+    if (failed())
+        return false;
+    m_pending.append(bytes);
+    return true;
+}
+
+bool ResultOutput::flushIfFull()
+{
+    // Whoever reads standard output gets each row as it comes; a file, in pieces.
+    return isFile() && m_pending.size() < kPieceBytes ? !failed() : flush();
+}
+
+bool ResultOutput::flush()
+{
+    if (failed() || m_fd < 0)
+        return false;
+    QByteArrayView rest(m_pending);
+    while (!rest.isEmpty()) {
+        const ssize_t put = ::write(m_fd, rest.data(), size_t(rest.size()));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            fail(put < 0 ? errno : ENOSPC);
+            return false;
+        }
+        rest = rest.sliced(put);
+    }
+    m_goodLength += m_pending.size();
+    m_pending.clear();
+    return true;
+}
+
+bool ResultOutput::sync()
+{
+    if (!flush())
+        return false;
+    if (!isFile()) {
+        if (readerHasGone(m_fd)) {
+            fail(EPIPE);
+            return false;
+        }
+        return true;
+    }
+    if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
+        fail(errno);
+        return false;
+    }
+    // Writing on into a file that no longer has a name would lose everything.
+    struct stat now = {};
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0 || now.st_dev != m_device ||
+        now.st_ino != m_inode) {
+        m_error = BatchTexts::cannotWrite(what(), u"文件或它所在的文件夹已被删除或移走"_s);
+        return false;
+    }
+    return true;
+}
+
+void ResultOutput::fail(int errorCode)
+{
+    if (errorCode == EPIPE) {
+        m_readerGone = true;
+        m_error = BatchTexts::cannotWrite(what(), u"管道另一端的程序已经退出"_s);
+    } else {
+        m_error = BatchTexts::cannotWrite(
+            what(), isFile() ? AnsiText::failureReason(m_path, errorCode, true)
+                             : AnsiText::reasonForError(errorCode, true));
+    }
+    m_pending.clear();
+    // What the failed write left of a record goes again: the file ends after a whole one.
+    if (isFile() && ::ftruncate(m_fd, m_goodLength) != 0)
+        m_error += u"（文件末尾可能留有半条记录，下次 --resume 时会去掉）"_s;
+}
+
+bool ResultOutput::cutTo(qint64 length)
+{
+    if (!isFile() || length >= m_sizeAtOpen)
+        return true;
+    if (::ftruncate(m_fd, length) != 0) {
+        fail(errno);
+        return false;
+    }
+    m_sizeAtOpen = m_goodLength = length;
+    m_tailAtOpen.clear();
+    return true;
+}
+
+bool ResultOutput::close()
+{
+    if (m_fd < 0)
+        return !failed();
+    const bool synced = sync();
+    if (isFile())
+        ::close(m_fd);
+    m_fd = -1;
+    return synced;
+}

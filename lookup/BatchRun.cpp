@@ -192,12 +192,9 @@ void BatchRun::answered(quint64 token, FetchResult fetch)
     if (!verdict.hasPage() && asked.attempt < m_settings.retries && m_state == State::Running) {
         qint64 pause = std::min<qint64>(
             qint64(m_settings.retryPauseMs) << std::min(asked.attempt, 20), kLongestRetryPauseMs);
-        // The clock counts whole milliseconds, rounded down: one more keeps the retry from
-        // coming a fraction early.
         if (fetch.retryAfterMs >= 0)
-            pause = std::max<qint64>(pause, fetch.retryAfterMs + 1);
-        m_retries.push_back(
-            {asked.position, asked.attempt + 1, m_clock.elapsed() + pause, verdict});
+            pause = std::max<qint64>(pause, fetch.retryAfterMs);
+        m_retries.push_back({asked.position, asked.attempt + 1, msFromNow(pause), verdict});
     } else {
         endRow(asked.position, verdict, asked.attempt + 1);
     }
@@ -215,7 +212,7 @@ void BatchRun::paceAfter(const FetchResult &fetch, bool refused, qint64 startedM
     if (refused && asksToSlowDown(fetch.httpStatus)) {
         const qint64 now = m_clock.elapsed();
         if (fetch.retryAfterMs >= 0)
-            m_waitUntilMs = std::max(m_waitUntilMs, now + fetch.retryAfterMs + 1);
+            m_waitUntilMs = std::max(m_waitUntilMs, msFromNow(fetch.retryAfterMs));
         if (sentAtThisPace) {
             const qint64 slower = std::max<qint64>(kSlowSpacingMs, 2 * qint64(m_spacingMs));
             m_spacingMs =
@@ -230,6 +227,13 @@ void BatchRun::paceAfter(const FetchResult &fetch, bool refused, qint64 startedM
             slowdown = 0;
         m_spacingMs = m_settings.delayMs + slowdown;
     }
+}
+
+qint64 BatchRun::msFromNow(qint64 ms) const
+{
+    // The clock counts whole milliseconds, rounded down: one more keeps a wait from ending a
+    // fraction early.
+    return m_clock.elapsed() + ms + 1;
 }
 
 BatchRun::Pacing BatchRun::pacing() const

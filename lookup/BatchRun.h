@@ -151,6 +151,8 @@ private:
     // back for an answer without one.
     void paceAfter(const FetchResult &fetch, bool refused, qint64 startedMs);
     void endRow(int position, const Verdict &verdict, int attempts);
+    // The run's time that many milliseconds from now, never earlier.
+    qint64 msFromNow(qint64 ms) const;
     void dropFetches();
     void finish(Outcome outcome);
     bool rowsLeft() const { return m_next <= m_last || !m_retries.empty(); }

@@ -7,7 +7,32 @@
 namespace {
 // However many retries a row gets, it waits at most this long for the next one.
 constexpr qint64 kLongestRetryPauseMs = 60000;
+// A site that asks the run to slow down gets at least this spacing between requests, and the
+// run never slows down further than this.
+constexpr int kSlowSpacingMs = 1000;
+constexpr int kSlowestSpacingMs = 60000;
+// Each answer without refusal takes this part of the slowdown off again (an eighth: from a
+// minute back to the usual pace within some forty answers)...
+constexpr int kRecoveryDivisor = 8;
+// ... and what is left of it once it is this small.
+constexpr int kNegligibleSlowdownMs = 20;
 } // namespace
+
+bool BatchRun::isRefusal(int httpStatus)
+{
+    switch (httpStatus) {
+    case 408: // request timeout
+    case 425: // too early
+    case 429: // too many requests
+    case 500: // internal server error
+    case 502: // bad gateway
+    case 503: // service unavailable
+    case 504: // gateway timeout
+        return true;
+    default:
+        return false;
+    }
+}
 
 BatchRun::BatchRun(DomainListModel &list, PageFetcher &fetcher, QString lookupHost, QObject *parent)
     : QObject(parent), m_list(list), m_fetcher(fetcher), m_lookupHost(std::move(lookupHost))
@@ -31,6 +56,11 @@ void BatchRun::start(int first, int last)
     m_last = last;
     m_retries.clear();
     m_lastStartMs = -1;
+    m_spacingMs = m_settings.delayMs;
+    m_waitUntilMs = -1;
+    m_slowedAtMs = -1;
+    m_bodyCapBefore = m_fetcher.maxBodyBytes();
+    m_fetcher.setMaxBodyBytes(std::min(m_bodyCapBefore, bodyCapFor(m_settings.jobs)));
     m_rowsDone = 0;
     m_rowsStarted = 0;
     m_counts = {};
@@ -84,7 +114,7 @@ void BatchRun::pump()
         std::vector<Retry> dropped;
         dropped.swap(m_retries);
         for (const Retry &retry : dropped)
-            endRow(retry.position, retry.lastVerdict);
+            endRow(retry.position, retry.lastVerdict, retry.attempt);
         if (m_inFlight.empty())
             finish(m_next <= m_last ? Outcome::Stopped : Outcome::Complete);
         return;
@@ -102,9 +132,10 @@ void BatchRun::pump()
                 m_wake.start(static_cast<int>(due->dueMs - now));
             break;
         }
-        if (m_settings.delayMs > 0 && m_lastStartMs >= 0 &&
-            now - m_lastStartMs < m_settings.delayMs) {
-            m_wake.start(static_cast<int>(m_lastStartMs + m_settings.delayMs - now));
+        const qint64 startAt =
+            std::max(m_waitUntilMs, m_lastStartMs >= 0 ? m_lastStartMs + m_spacingMs : 0);
+        if (startAt > now) {
+            m_wake.start(static_cast<int>(startAt - now));
             return;
         }
         if (retryDue) {
@@ -136,10 +167,10 @@ void BatchRun::ask(int position, int attempt)
     ++m_requestsSent;
     const PageFetcher::FetchId fetch = m_fetcher.startFetch(
         address, [this, token](const FetchResult &result) { answered(token, result); });
-    m_inFlight.emplace(token, Asked{position, attempt, fetch});
+    m_inFlight.emplace(token, Asked{position, attempt, fetch, m_lastStartMs});
 }
 
-void BatchRun::answered(quint64 token, const FetchResult &fetch)
+void BatchRun::answered(quint64 token, FetchResult fetch)
 {
     const auto found = m_inFlight.find(token);
     if (found == m_inFlight.end())
@@ -147,14 +178,25 @@ void BatchRun::answered(quint64 token, const FetchResult &fetch)
     const Asked asked = found->second;
     m_inFlight.erase(found);
 
+    const bool complete = fetch.hasPage() || fetch.reason == NoPageReason::EmptyAnswer;
+    const bool refused = m_settings.refusalsAreNoPage && complete && isRefusal(fetch.httpStatus);
+    if (refused) {
+        // The site's busy page says nothing about the domain: the row keeps what it shows.
+        fetch.page.clear();
+        fetch.reason = NoPageReason::HttpStatus;
+    }
+    if (m_settings.refusalsAreNoPage)
+        paceAfter(fetch, refused, asked.startedMs);
+
     const Verdict verdict = RowLookup::answerRow(m_list, asked.position, fetch);
     if (!verdict.hasPage() && asked.attempt < m_settings.retries && m_state == State::Running) {
-        const qint64 pause = std::min<qint64>(
+        qint64 pause = std::min<qint64>(
             qint64(m_settings.retryPauseMs) << std::min(asked.attempt, 20), kLongestRetryPauseMs);
-        m_retries.push_back(
-            {asked.position, asked.attempt + 1, m_clock.elapsed() + pause, verdict});
+        if (fetch.retryAfterMs >= 0)
+            pause = std::max<qint64>(pause, fetch.retryAfterMs);
+        m_retries.push_back({asked.position, asked.attempt + 1, msFromNow(pause), verdict});
     } else {
-        endRow(asked.position, verdict);
+        endRow(asked.position, verdict, asked.attempt + 1);
     }
     if (!m_settings.yieldBetweenRows && m_state == State::Running)
         pump();
@@ -162,16 +204,59 @@ void BatchRun::answered(quint64 token, const FetchResult &fetch)
         schedulePump();
 }
 
-void BatchRun::endRow(int position, const Verdict &verdict)
+void BatchRun::paceAfter(const FetchResult &fetch, bool refused, qint64 startedMs)
+{
+    // Answers to requests that were already on their way when the run last slowed down were
+    // asked at the old pace: they neither slow it again nor count toward its recovery.
+    const bool sentAtThisPace = startedMs >= m_slowedAtMs;
+    if (refused && asksToSlowDown(fetch.httpStatus)) {
+        const qint64 now = m_clock.elapsed();
+        if (fetch.retryAfterMs >= 0)
+            m_waitUntilMs = std::max(m_waitUntilMs, msFromNow(fetch.retryAfterMs));
+        if (sentAtThisPace) {
+            const qint64 slower = std::max<qint64>(kSlowSpacingMs, 2 * qint64(m_spacingMs));
+            m_spacingMs =
+                std::max(m_settings.delayMs, int(std::min<qint64>(kSlowestSpacingMs, slower)));
+            m_slowedAtMs = now;
+        }
+    } else if (!refused && fetch.httpStatus > 0 && sentAtThisPace &&
+               m_spacingMs > m_settings.delayMs) {
+        int slowdown = m_spacingMs - m_settings.delayMs;
+        slowdown -= std::max(1, slowdown / kRecoveryDivisor);
+        if (slowdown < kNegligibleSlowdownMs)
+            slowdown = 0;
+        m_spacingMs = m_settings.delayMs + slowdown;
+    }
+}
+
+qint64 BatchRun::msFromNow(qint64 ms) const
+{
+    // The clock counts whole milliseconds, rounded down: one more keeps a wait from ending a
+    // fraction early.
+    return m_clock.elapsed() + ms + 1;
+}
+
+BatchRun::Pacing BatchRun::pacing() const
+{
+    Pacing pacing;
+    pacing.spacingMs = m_spacingMs;
+    if (m_state != State::Idle && m_waitUntilMs >= 0)
+        pacing.waitMs = std::max<qint64>(0, m_waitUntilMs - m_clock.elapsed());
+    pacing.slowedBySite = m_spacingMs > m_settings.delayMs || pacing.waitMs > 0;
+    return pacing;
+}
+
+void BatchRun::endRow(int position, const Verdict &verdict, int attempts)
 {
     ++m_rowsDone;
     ++m_counts.byKind[static_cast<int>(verdict.kind)];
-    Q_EMIT rowFinished(position, verdict);
+    Q_EMIT rowFinished(position, verdict, attempts);
 }
 
 void BatchRun::finish(Outcome outcome)
 {
     m_state = State::Idle;
     m_wake.stop();
+    m_fetcher.setMaxBodyBytes(m_bodyCapBefore);
     Q_EMIT finished(outcome);
 }

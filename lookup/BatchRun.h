@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,12 @@ class DomainListModel;
 // answers come in. Request starts keep at least `delayMs` apart, across all jobs. A row that
 // got no page is asked again up to `retries` times, after pauses that double each time; a row
 // whose page was read is never asked again.
+//
+// With refusalsAreNoPage, an answer whose status says the site would not serve it now (busy,
+// failing, too many requests) is no page: the row is retried, not before the answer's
+// Retry-After. A 429 or 503 also slows the whole run: no request starts before its Retry-After
+// has passed, and the spacing between starts grows to at least twice what it was and at least a
+// second; each answer that comes without refusal then brings it a step back toward delayMs.
 //
 // Running -> Stopping (requestStop): no row is started any more, the rows being asked finish.
 // cancel() ends everything at once: the fetches in flight are dropped and their rows keep
@@ -47,7 +54,34 @@ public:
         // Whether the next row waits until the event loop has handled what it holds (a click
         // on the stop button, say) or starts as soon as an answer frees its place.
         bool yieldBetweenRows = true;
+        // Whether an answer with a refusal status (isRefusal) is no page, to be retried and
+        // paced, instead of a page to classify like any other.
+        bool refusalsAreNoPage = false;
     };
+
+    // How the site has made the run slow down, for a progress line.
+    struct Pacing
+    {
+        // The site refused with 429 or 503 and the run has not yet come back to delayMs.
+        bool slowedBySite = false;
+        // The spacing between request starts in force now.
+        int spacingMs = 0;
+        // How much longer no request may start because of the site's Retry-After; 0 when none.
+        qint64 waitMs = 0;
+    };
+
+    // What all the page bodies in flight together may take. Each fetch gets its share, so
+    // many jobs against pages that unpack to gigabytes stay within memory.
+    static constexpr qsizetype kAllFetchesBodyBudget = 192 * 1024 * 1024;
+    // The body cap of each fetch when `jobs` run at once.
+    static constexpr qsizetype bodyCapFor(int jobs)
+    {
+        return std::min(PageFetcher::kMaxBodyBytes, kAllFetchesBodyBudget / std::max(jobs, 1));
+    }
+    // The statuses by which a site says it will not serve the request now, though it may later.
+    static bool isRefusal(int httpStatus);
+    // The refusals that also slow the whole run.
+    static bool asksToSlowDown(int httpStatus) { return httpStatus == 429 || httpStatus == 503; }
 
     // Rows ended, by the kind of their verdict.
     struct Counts
@@ -83,13 +117,14 @@ public:
     int rowsInFlight() const { return static_cast<int>(m_inFlight.size()); }
     // Requests sent, retries included.
     int requestsSent() const { return m_requestsSent; }
+    Pacing pacing() const;
 
 Q_SIGNALS:
     // Before the row is marked and asked for the first time.
     void rowStarting(int position);
     // The row's lookup has ended: with its verdict written, or without a page after its last
-    // try.
-    void rowFinished(int position, const Verdict &verdict);
+    // try. attempts counts the requests made for the row.
+    void rowFinished(int position, const Verdict &verdict, int attempts);
     void finished(BatchRun::Outcome outcome);
 
 private:
@@ -105,13 +140,19 @@ private:
         int position;
         int attempt; // 0 for the first try
         PageFetcher::FetchId fetch;
+        qint64 startedMs;
     };
 
     void schedulePump();
     void pump();
     void ask(int position, int attempt);
-    void answered(quint64 token, const FetchResult &fetch);
-    void endRow(int position, const Verdict &verdict);
+    void answered(quint64 token, FetchResult fetch);
+    // Slows the run down for a refusal of a request started at startedMs, or brings it a step
+    // back for an answer without one.
+    void paceAfter(const FetchResult &fetch, bool refused, qint64 startedMs);
+    void endRow(int position, const Verdict &verdict, int attempts);
+    // The run's time that many milliseconds from now, never earlier.
+    qint64 msFromNow(qint64 ms) const;
     void dropFetches();
     void finish(Outcome outcome);
     bool rowsLeft() const { return m_next <= m_last || !m_retries.empty(); }
@@ -129,6 +170,14 @@ private:
     std::vector<Retry> m_retries;
     QElapsedTimer m_clock;
     qint64 m_lastStartMs = -1;
+    // The spacing between request starts in force, delayMs unless the site asked for less.
+    int m_spacingMs = 0;
+    // No request starts before this; -1 when the site asked for no wait.
+    qint64 m_waitUntilMs = -1;
+    // When the run last slowed down; answers to requests started before it tell nothing new.
+    qint64 m_slowedAtMs = -1;
+    // The fetcher's body cap before the run set its own.
+    qsizetype m_bodyCapBefore = 0;
     // Wakes the run when the delay between starts or a retry's pause has passed.
     QTimer m_wake;
     bool m_pumpPosted = false;

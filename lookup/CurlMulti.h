@@ -14,6 +14,10 @@ struct CurlTransfer
 {
     CURL *easy = nullptr;
     QByteArray body;
+    // The body is refused past this many bytes, unpacked.
+    qsizetype maxBodyBytes = 0;
+    // The last answer's Retry-After in milliseconds, -1 when it had none.
+    int retryAfterMs = -1;
     bool finished = false;
     CURLcode result = CURLE_OK;
     std::function<void()> onFinished;

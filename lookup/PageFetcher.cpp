@@ -2,8 +2,10 @@
 
 #include "lookup/CurlMulti.h"
 #include "lookup/PageDecoding.h"
+#include "lookup/RetryAfter.h"
 #include "lookup/WireAddress.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -39,9 +41,14 @@ namespace {
 size_t appendBody(char *data, size_t size, size_t count, void *transfer)
 {
     auto *t = static_cast<CurlTransfer *>(transfer);
+    const qsizetype needed = t->body.size() + qsizetype(size * count);
     // Taking less than was given makes libcurl end the transfer as failed.
-    if (t->body.size() + qsizetype(size * count) > PageFetcher::kMaxBodyBytes)
+    if (needed > t->maxBodyBytes)
         return 0;
+    // Grown by doubling as usual, but never past the cap: the caps of all the fetches of a run
+    // together bound what their bodies may take.
+    if (needed > t->body.capacity())
+        t->body.reserve(std::min(std::max(needed, 2 * t->body.capacity()), t->maxBodyBytes));
     t->body.append(data, static_cast<qsizetype>(size * count));
     t->idle.start();
     return size * count;
@@ -76,9 +83,21 @@ NoPageReason reasonFor(CURLcode code)
     }
 }
 
-size_t headerArrived(char *, size_t size, size_t count, void *transfer)
+size_t headerArrived(char *data, size_t size, size_t count, void *transfer)
 {
-    static_cast<CurlTransfer *>(transfer)->idle.start();
+    auto *t = static_cast<CurlTransfer *>(transfer);
+    t->idle.start();
+    const QByteArrayView line(data, qsizetype(size * count));
+    // Each answer of a redirect chain starts with its status line; only the last one's wait
+    // counts.
+    if (line.startsWith("HTTP/")) {
+        t->retryAfterMs = -1;
+    } else if (constexpr QByteArrayView name = "retry-after:";
+               line.size() > name.size() &&
+               line.first(name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+        t->retryAfterMs =
+            retryAfterMs(line.sliced(name.size()), QDateTime::currentMSecsSinceEpoch());
+    }
     return size * count;
 }
 
@@ -100,6 +119,7 @@ std::unique_ptr<PageFetcher::Fetch> PageFetcher::prepare(const QString &url, Fet
     auto fetch = std::make_unique<Fetch>();
     fetch->done = std::move(done);
     CurlTransfer &transfer = fetch->transfer;
+    transfer.maxBodyBytes = m_maxBodyBytes;
     transfer.easy = curl_easy_init();
     if (!transfer.easy)
         return {};
@@ -172,6 +192,7 @@ void PageFetcher::complete(FetchId id)
     if (transfer.easy)
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     result.httpStatus = int(status);
+    result.retryAfterMs = transfer.retryAfterMs;
     // Any complete answer with an HTTP status carries a page, error statuses included.
     if (transfer.result == CURLE_OK && status > 0) {
         char *contentType = nullptr;

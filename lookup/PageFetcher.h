@@ -51,6 +51,10 @@ public:
 
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     int idleTimeout() const { return m_idleTimeoutMs; }
+    // The largest body of the fetches started from now on (kMaxBodyBytes unless set): many
+    // fetches at once share what the machine can hold.
+    void setMaxBodyBytes(qsizetype bytes) { m_maxBodyBytes = bytes; }
+    qsizetype maxBodyBytes() const { return m_maxBodyBytes; }
 
     // Ends every fetch in flight now, each without a page: the waits of GetBody return, and
     // the done of every started fetch runs.
@@ -70,4 +74,5 @@ private:
 
     std::unique_ptr<Multi> m_multi;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    qsizetype m_maxBodyBytes = kMaxBodyBytes;
 };

@@ -24,6 +24,9 @@ struct FetchResult
     NoPageReason reason = NoPageReason::Other;
     // The answer's HTTP status, 0 when none came.
     int httpStatus = 0;
+    // How long the answer asked the client to wait before asking again (its Retry-After), at
+    // most kLongestRetryAfterMs; -1 when it did not say, or said it in a way that cannot be read.
+    int retryAfterMs = -1;
 
     bool hasPage() const { return !page.isEmpty(); }
 };

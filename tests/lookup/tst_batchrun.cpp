@@ -1,12 +1,20 @@
 #include "ListHelpers.h"
+#include "LocalHttpServer.h"
 #include "LookupSite.h"
+#include "Sanitizers.h"
 
 #include "domains/DomainListModel.h"
 #include "lookup/BatchRun.h"
 #include "lookup/PageFetcher.h"
+#include "platform/SystemMemory.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <mutex>
+
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +22,9 @@ namespace {
 
 const QString kDone = u"查询完毕"_s;
 const QString kQuerying = u"查询中"_s;
+
+// What a run of many fetches of huge pages may add to the resident memory.
+constexpr qint64 kMemoryBound = qint64(512) * 1024 * 1024;
 
 QStringList domainsNamed(int count)
 {
@@ -26,15 +37,18 @@ QStringList domainsNamed(int count)
 // A list of rows, the run over it, and what the run reported.
 struct Fixture
 {
-    Fixture(const LookupSite &site, const QStringList &domains) : run(list, fetcher, site.host())
+    Fixture(const LookupSite &site, const QStringList &domains) : Fixture(site.host(), domains) {}
+    Fixture(const QString &lookupHost, const QStringList &domains) : run(list, fetcher, lookupHost)
     {
         list.appendRows(domains);
         QObject::connect(&run, &BatchRun::rowStarting, &run,
                          [this](int position) { started.append(position); });
         QObject::connect(&run, &BatchRun::rowFinished, &run,
-                         [this](int position, const Verdict &verdict) {
+                         [this](int position, const Verdict &verdict, int tries) {
                              ended.append(position);
                              verdicts.insert(position, verdict);
+                             attempts.insert(position, tries);
+                             pacings.append(run.pacing());
                          });
         QObject::connect(&run, &BatchRun::finished, &run,
                          [this](BatchRun::Outcome how) { outcomes.append(how); });
@@ -52,8 +66,151 @@ struct Fixture
     QList<int> started;
     QList<int> ended;
     QHash<int, Verdict> verdicts; // by position
+    QHash<int, int> attempts;     // by position
+    // The run's pacing as each row ended, in that order.
+    QList<BatchRun::Pacing> pacings;
     QList<BatchRun::Outcome> outcomes;
 };
+
+// A lookup site that defends itself. It refuses the first lookups of some domains with a status
+// and a Retry-After of their own, and with 429 any request that comes sooner than a set spacing
+// after the one before. Its refusals carry a page the lookup could read, as a busy site's error
+// page can: a refusal taken for a page would put busyNumber() into the row.
+class BusySite
+{
+public:
+    struct Answer
+    {
+        QString domain;
+        double atMs; // since the site started
+        int status;
+    };
+
+    BusySite()
+    {
+        m_server.server().Get(R"(/search/(.*))", [this](const httplib::Request &request,
+                                                        httplib::Response &response) {
+            const QString domain = QString::fromStdString(request.matches[1].str());
+            const std::lock_guard lock(m_mutex);
+            const double at = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - m_started)
+                                  .count();
+            const int lookup = ++m_lookups[domain];
+            int status = 200;
+            QByteArray retryAfter;
+            if (const auto refusal = m_refusals.constFind(domain);
+                refusal != m_refusals.cend() && lookup <= refusal->lookups) {
+                status = refusal->status;
+                retryAfter = refusal->retryAfter;
+            } else if (m_closerThanMs > 0 && !m_answers.isEmpty() &&
+                       at - m_answers.last().atMs < m_closerThanMs) {
+                status = 429;
+                retryAfter = m_rateRetryAfter;
+            }
+            m_answers.append({domain, at, status});
+            response.status = status;
+            if (!retryAfter.isEmpty())
+                response.set_header("Retry-After", retryAfter.toStdString());
+            const QString number =
+                status == 200 ? LookupSite::numberFor(domain, lookup) : busyNumber();
+            response.set_content(LookupSite::registeredPage(number).toStdString(),
+                                 "text/html; charset=utf-8");
+        });
+        m_server.start();
+    }
+
+    QString host() const { return m_server.host(); }
+    static QString busyNumber() { return u"京ICP备00000000号"_s; }
+
+    // The first `lookups` lookups of the domain are answered with this status.
+    void refuseFirst(const QString &domain, int lookups, int status, QByteArray retryAfter = {})
+    {
+        const std::lock_guard lock(m_mutex);
+        m_refusals.insert(domain, {lookups, status, std::move(retryAfter)});
+    }
+    // A request that arrives sooner than this after the one before is answered 429.
+    void refuseCloserThan(int milliseconds, QByteArray retryAfter)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closerThanMs = milliseconds;
+        m_rateRetryAfter = std::move(retryAfter);
+    }
+    // Every request, in the order it arrived.
+    QList<Answer> answers() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_answers;
+    }
+    QList<Answer> answersFor(const QString &domain) const
+    {
+        QList<Answer> those;
+        for (const Answer &answer : answers()) {
+            if (answer.domain == domain)
+                those.append(answer);
+        }
+        return those;
+    }
+
+private:
+    struct Refusal
+    {
+        int lookups;
+        int status;
+        QByteArray retryAfter;
+    };
+
+    LocalHttpServer m_server;
+    mutable std::mutex m_mutex;
+    QHash<QString, Refusal> m_refusals;
+    QHash<QString, int> m_lookups;
+    int m_closerThanMs = 0;
+    QByteArray m_rateRetryAfter;
+    QList<Answer> m_answers;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+};
+
+// A gzip body of `blocks` mebibytes of blanks, about a thousandth of that on the wire. Each
+// mebibyte is packed on its own (a full flush between them), so one packed block serves for all
+// of them and the body is made without packing the whole.
+QByteArray gzipOfBlankMebibytes(int blocks)
+{
+    const QByteArray block(1024 * 1024, ' ');
+    z_stream stream{};
+    // 16 added to the window bits asks for the gzip wrapper instead of zlib's own.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return {};
+    }
+    const auto pack = [&stream](const QByteArray &in, int flush) {
+        QByteArray out(qsizetype(deflateBound(&stream, uLong(in.size()))) + 64, Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, flush);
+        out.resize(out.size() - qsizetype(stream.avail_out));
+        return out;
+    };
+    const QByteArray first = pack(block, Z_FULL_FLUSH); // with the gzip header
+    const QByteArray again = pack(block, Z_FULL_FLUSH);
+    QByteArray end = pack({}, Z_FINISH);
+    deflateEnd(&stream);
+    // The trailer zlib wrote counts the two blocks it saw; the body's own counts them all.
+    end.chop(8);
+    const uLong blockCrc =
+        crc32(0, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
+    uLong crc = blockCrc;
+    for (int i = 1; i < blocks; ++i)
+        crc = crc32_combine(crc, blockCrc, z_off_t(block.size()));
+    const auto littleEndian = [](quint32 value) {
+        QByteArray bytes(4, Qt::Uninitialized);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    return first + again.repeated(blocks - 1) + end + littleEndian(quint32(crc)) +
+           littleEndian(quint32(quint64(blocks) * quint64(block.size())));
+}
 
 } // namespace
 
@@ -70,6 +227,14 @@ private Q_SLOTS:
     void stopFinishesRowsInFlight();
     void stopWhileLastRowsAreAskedIsComplete();
     void cancelDropsFetchesAtOnce();
+    void refusalIsRetriedAfterItsWait_data();
+    void refusalIsRetriedAfterItsWait();
+    void rowRefusedOnEveryTryEndsWithoutPage_data();
+    void rowRefusedOnEveryTryEndsWithoutPage();
+    void answersThatStayPages_data();
+    void answersThatStayPages();
+    void siteLimitingTheRateSlowsTheRun();
+    void manyJobsShareTheBodyBudget();
 };
 
 void TestBatchRun::everyRowGetsItsOwnAnswer_data()
@@ -190,6 +355,7 @@ void TestBatchRun::retriesOnlyRowsWithoutPage()
     QCOMPARE(f.run.rowsWithoutPage(), 1);
     QCOMPARE(f.run.requestsSent(), 7);
     QCOMPARE(f.started, (QList<int>{1, 2, 3}));
+    QCOMPARE(f.attempts, (QHash<int, int>{{1, 3}, {2, 3}, {3, 1}}));
 
     // The pauses grow: the second wait of the row that never answers is the longer one.
     QList<double> tries;
@@ -276,6 +442,214 @@ void TestBatchRun::cancelDropsFetchesAtOnce()
     QStringList asked = site.asked();
     asked.sort();
     QCOMPARE(asked, (QStringList{u"d1.example"_s, u"d2.example"_s, u"x"_s}));
+}
+
+void TestBatchRun::refusalIsRetriedAfterItsWait_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("retryPauseMs");
+    // The least time between the refusal and the retry: the longer of the two.
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("503 asking for a second") << 503 << QByteArray("1") << 50 << 1000;
+    QTest::newRow("429 asking for a second") << 429 << QByteArray("1") << 50 << 1000;
+    QTest::newRow("500 asking for a second") << 500 << QByteArray("1") << 50 << 1000;
+    QTest::newRow("502 asking for less than the pause") << 502 << QByteArray("0") << 300 << 300;
+    QTest::newRow("504 without Retry-After: the pause") << 504 << QByteArray() << 300 << 300;
+}
+
+void TestBatchRun::refusalIsRetriedAfterItsWait()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, retryPauseMs);
+    QFETCH(int, waitMs);
+    BusySite site;
+    site.refuseFirst(u"d1.example"_s, 1, status, retryAfter);
+    Fixture f(site.host(), domainsNamed(2));
+    f.runAll({.jobs = 1, .retries = 2, .retryPauseMs = retryPauseMs, .refusalsAreNoPage = true});
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete},
+                              10000);
+    const QList<BusySite::Answer> tries = site.answersFor(u"d1.example"_s);
+    QCOMPARE(tries.size(), 2);
+    QCOMPARE(tries[0].status, status);
+    QCOMPARE(tries[1].status, 200);
+    QVERIFY2(tries[1].atMs >= tries[0].atMs + waitMs,
+             qPrintable(u"retried %1 ms after the refusal"_s.arg(tries[1].atMs - tries[0].atMs)));
+    // Answered on its retry, with the page of the second lookup.
+    QCOMPARE(f.verdicts.value(1), Verdict::registered(LookupSite::numberFor(u"d1.example"_s, 2)));
+    QCOMPARE(f.attempts, (QHash<int, int>{{1, 2}, {2, 1}}));
+    QCOMPARE(columnTexts(f.list, Column::bei),
+             (QStringList{LookupSite::numberFor(u"d1.example"_s, 2),
+                          LookupSite::numberFor(u"d2.example"_s, 1)}));
+    QCOMPARE(columnTexts(f.list, Column::zt), (QStringList{kDone, kDone}));
+    QCOMPARE(f.run.requestsSent(), 3);
+}
+
+void TestBatchRun::rowRefusedOnEveryTryEndsWithoutPage_data()
+{
+    QTest::addColumn<int>("status");
+    for (const int status : {408, 425, 429, 500, 502, 503, 504})
+        QTest::addRow("%d", status) << status;
+}
+
+void TestBatchRun::rowRefusedOnEveryTryEndsWithoutPage()
+{
+    QFETCH(int, status);
+    constexpr int kRetries = 2;
+    BusySite site;
+    site.refuseFirst(u"d1.example"_s, 100, status);
+    Fixture f(site.host(), domainsNamed(1));
+    f.list.setCell(1, Column::bei, u"旧号"_s);
+    f.runAll({.jobs = 1, .retries = kRetries, .retryPauseMs = 10, .refusalsAreNoPage = true});
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete},
+                              20000);
+    QCOMPARE(site.answers().size(), kRetries + 1);
+    QCOMPARE(f.verdicts.value(1),
+             (Verdict{Verdict::Kind::NoPage, {}, NoPageReason::HttpStatus, status}));
+    QCOMPARE(f.attempts.value(1), kRetries + 1);
+    // The refusal's page was not read: the row shows what any row without a page shows.
+    QCOMPARE(f.list.cell(1, Column::bei), u"旧号"_s);
+    QCOMPARE(f.list.cell(1, Column::zt), kQuerying);
+    QCOMPARE(f.run.rowsWithoutPage(), 1);
+    QCOMPARE(f.run.counts().of(Verdict::Kind::NoPage), 1);
+}
+
+void TestBatchRun::answersThatStayPages_data()
+{
+    QTest::addColumn<bool>("refusalsAreNoPage");
+    QTest::addColumn<int>("status");
+    // The window reads every answer with a status as a page, refusals included.
+    QTest::newRow("the window: 503") << false << 503;
+    QTest::newRow("the window: 429") << false << 429;
+    QTest::newRow("the window: 500") << false << 500;
+    // A status that is no refusal is the site's answer, not a request to come back.
+    QTest::newRow("refusals as no page: 404") << true << 404;
+    QTest::newRow("refusals as no page: 403") << true << 403;
+}
+
+void TestBatchRun::answersThatStayPages()
+{
+    QFETCH(bool, refusalsAreNoPage);
+    QFETCH(int, status);
+    BusySite site;
+    site.refuseFirst(u"d1.example"_s, 1, status, "1");
+    Fixture f(site.host(), domainsNamed(2));
+    BatchRun::Settings settings;
+    settings.retries = 2;
+    settings.refusalsAreNoPage = refusalsAreNoPage;
+    f.runAll(settings);
+
+    QTRY_COMPARE(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete});
+    QCOMPARE(f.verdicts.value(1), Verdict::registered(BusySite::busyNumber()));
+    QCOMPARE(f.list.cell(1, Column::bei), BusySite::busyNumber());
+    QCOMPARE(f.list.cell(1, Column::zt), kDone);
+    QCOMPARE(f.attempts, (QHash<int, int>{{1, 1}, {2, 1}}));
+    QCOMPARE(site.answers().size(), 2);
+    // Nor does it slow the run.
+    for (const BatchRun::Pacing &pacing : std::as_const(f.pacings)) {
+        QVERIFY(!pacing.slowedBySite);
+        QCOMPARE(pacing.spacingMs, 0);
+        QCOMPARE(pacing.waitMs, 0);
+    }
+}
+
+void TestBatchRun::siteLimitingTheRateSlowsTheRun()
+{
+    constexpr int kSiteSpacingMs = 250;
+    BusySite site;
+    site.refuseCloserThan(kSiteSpacingMs, "1");
+    const QStringList domains = domainsNamed(6);
+    Fixture f(site.host(), domains);
+    // Three at once and no delay of its own: the site refuses the run's first burst.
+    f.runAll({.jobs = 3, .retries = 3, .retryPauseMs = 10, .refusalsAreNoPage = true});
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete},
+                              30000);
+    // Each row with the page of its last lookup, the one that was not refused.
+    for (int position = 1; position <= domains.size(); ++position) {
+        const QString &domain = domains[position - 1];
+        QCOMPARE(f.verdicts.value(position), Verdict::registered(LookupSite::numberFor(
+                                                 domain, int(site.answersFor(domain).size()))));
+    }
+    QCOMPARE(columnTexts(f.list, Column::zt), QStringList(domains.size(), kDone));
+
+    const QList<BusySite::Answer> answers = site.answers();
+    const auto firstRefusal = std::find_if(
+        answers.begin(), answers.end(), [](const BusySite::Answer &a) { return a.status == 429; });
+    QVERIFY(firstRefusal != answers.end());
+    // Once the site's wait had passed, every request came far enough after the one before.
+    const double waitEnds = firstRefusal->atMs + 1000;
+    int afterTheWait = 0;
+    for (const BusySite::Answer &answer : answers) {
+        if (answer.atMs < waitEnds)
+            continue;
+        ++afterTheWait;
+        QVERIFY2(answer.status == 200,
+                 qPrintable(u"%1 refused at %2 ms"_s.arg(answer.domain).arg(answer.atMs)));
+    }
+    // The refused rows were among them, asked again.
+    int refused = 0;
+    for (const BusySite::Answer &answer : answers)
+        refused += answer.status == 429 ? 1 : 0;
+    QVERIFY(afterTheWait >= refused);
+    int attempts = 0;
+    for (const int tries : std::as_const(f.attempts))
+        attempts += tries;
+    QCOMPARE(attempts, int(answers.size()));
+    QCOMPARE(f.run.requestsSent(), int(answers.size()));
+
+    // The run said it had slowed down, then came back toward its own pace answer by answer.
+    const auto slowest =
+        std::max_element(f.pacings.begin(), f.pacings.end(),
+                         [](const auto &a, const auto &b) { return a.spacingMs < b.spacingMs; });
+    QVERIFY(slowest->slowedBySite);
+    // Wider apart than the site asks, though some answers may have eased it already.
+    QVERIFY(slowest->spacingMs > kSiteSpacingMs);
+    QVERIFY(slowest + 1 != f.pacings.end());
+    for (auto pacing = slowest + 1; pacing != f.pacings.end(); ++pacing)
+        QVERIFY(pacing->spacingMs <= (pacing - 1)->spacingMs);
+    QVERIFY(f.pacings.last().spacingMs < slowest->spacingMs);
+}
+
+void TestBatchRun::manyJobsShareTheBodyBudget()
+{
+    // Sixty-four fetches at once of pages that each unpack to a gibibyte: each may take its share
+    // of the budget and no more, where alone it could take the usual cap.
+    constexpr int kJobs = 64;
+    const std::string body = gzipOfBlankMebibytes(1024).toStdString();
+    QVERIFY(!body.empty());
+    LocalHttpServer server;
+    server.server().Get(R"(/search/(.*))",
+                        [&body](const httplib::Request &, httplib::Response &response) {
+                            response.set_header("Content-Encoding", "gzip");
+                            response.set_content(body, "text/html; charset=utf-8");
+                        });
+    server.start();
+
+    Fixture f(server.host(), domainsNamed(kJobs));
+    QList<qsizetype> capsSeen;
+    QObject::connect(&f.run, &BatchRun::rowStarting, &f.run,
+                     [&f, &capsSeen](int) { capsSeen.append(f.fetcher.maxBodyBytes()); });
+    const qint64 residentBefore = SystemMemory::procFileBytes("/proc/self/status", "VmRSS:");
+    f.runAll({.jobs = kJobs});
+    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete},
+                              60000);
+    const qint64 peak = SystemMemory::procFileBytes("/proc/self/status", "VmHWM:");
+
+    QCOMPARE(capsSeen, QList<qsizetype>(kJobs, BatchRun::bodyCapFor(kJobs)));
+    QCOMPARE(BatchRun::bodyCapFor(kJobs), BatchRun::kAllFetchesBodyBudget / kJobs);
+    // The fetcher's own cap again once the run is over.
+    QCOMPARE(f.fetcher.maxBodyBytes(), PageFetcher::kMaxBodyBytes);
+    for (int position = 1; position <= kJobs; ++position) {
+        QCOMPARE(f.verdicts.value(position).kind, Verdict::Kind::NoPage);
+        QCOMPARE(f.verdicts.value(position).reason, NoPageReason::TooLarge);
+    }
+    QVERIFY(residentBefore > 0 && peak > 0);
+    const qint64 grown = peak - residentBefore;
+    QVERIFY2(grown < kMemoryBound, qPrintable(u"grew by %1 MiB"_s.arg(grown >> 20)));
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

@@ -2,10 +2,19 @@
 #include "RequestLineServer.h"
 #include "lookup/PageFetcher.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
+
+#include <sys/socket.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +34,102 @@ std::string bytes(const QByteArray &data)
 {
     return data.toStdString();
 }
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream{};
+    // 16 added to the window bits asks for the gzip wrapper instead of zlib's own.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return {};
+    }
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// Starts a fetch and waits for what it brings.
+FetchResult fetchNow(PageFetcher &fetcher, const QString &url)
+{
+    std::optional<FetchResult> result;
+    fetcher.startFetch(url, [&result](const FetchResult &fetched) { result = fetched; });
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 20000))
+        return {};
+    return *result;
+}
+
+// An HTTP date `seconds` from now, in one of the three forms HTTP allows.
+enum class DateForm { Imf, Rfc850, Asctime };
+
+QByteArray httpDate(qint64 seconds, DateForm form)
+{
+    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(seconds);
+    const QLocale c = QLocale::c();
+    switch (form) {
+    case DateForm::Imf:
+        return c.toString(when, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
+    case DateForm::Rfc850:
+        return c.toString(when, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s).toLatin1();
+    case DateForm::Asctime:
+        return (c.toString(when, u"ddd MMM "_s) +
+                QString::number(when.date().day()).rightJustified(2, u' ') +
+                c.toString(when, u" hh:mm:ss yyyy"_s))
+            .toLatin1();
+    }
+    return {};
+}
+
+// A server that answers every request by writing part of the promised body and then resetting
+// the connection.
+class ResettingServer
+{
+public:
+    ResettingServer()
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, &m_listener, [this] {
+            while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                  "Content-Length: 900\r\n\r\n" +
+                                  QByteArray(500, 'x'));
+                    socket->flush();
+                    // Lingering for no time makes the close a reset instead of an orderly end.
+                    const linger abrupt{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt,
+                                 sizeof abrupt);
+                    socket->abort();
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+    QString url() const { return u"http://127.0.0.1:%1/page"_s.arg(m_listener.serverPort()); }
+
+private:
+    QTcpServer m_listener;
+};
+
+enum class Failure {
+    SilentServer,
+    RefusedPort,
+    ResetMidAnswer,
+    CutMidAnswer,
+    TooLarge,
+    PackedTooLarge,
+    RedirectLoop,
+    UnknownHost,
+    EmptyBody,
+    UnsendableAddress,
+};
 
 } // namespace
 
@@ -52,6 +157,13 @@ private Q_SLOTS:
     void severalFetchesInFlight();
     void cancelledFetchRunsNoDone();
     void startedFetchesShareTheTimeLimit();
+    void eachReasonForReal_data();
+    void eachReasonForReal();
+    void bodyCapIsTheLargestPage_data();
+    void bodyCapIsTheLargestPage();
+    void readsRetryAfter_data();
+    void readsRetryAfter();
+    void retryAfterOfTheLastAnswerOnly();
 };
 
 void TestPageFetcher::errorStatusKeepsBody_data()
@@ -478,6 +590,191 @@ void TestPageFetcher::startedFetchesShareTheTimeLimit()
     QCOMPARE(pages, (QStringList{QString(), QString()}));
     QCOMPARE(gate->arrivals(), 2);
     QCOMPARE(fetcher.fetchesInFlight(), 0);
+}
+
+void TestPageFetcher::eachReasonForReal_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<NoPageReason>("reason");
+    QTest::addColumn<int>("httpStatus");
+    QTest::newRow("silent server: time-out")
+        << Failure::SilentServer << NoPageReason::TimedOut << 0;
+    QTest::newRow("nothing listens: refused") << Failure::RefusedPort << NoPageReason::Refused << 0;
+    QTest::newRow("reset in the body: connection cut")
+        << Failure::ResetMidAnswer << NoPageReason::ConnectionCut << 200;
+    QTest::newRow("closed in the body: connection cut")
+        << Failure::CutMidAnswer << NoPageReason::ConnectionCut << 200;
+    QTest::newRow("past the cap: too large") << Failure::TooLarge << NoPageReason::TooLarge << 200;
+    QTest::newRow("unpacked past the cap: too large")
+        << Failure::PackedTooLarge << NoPageReason::TooLarge << 200;
+    QTest::newRow("redirect loop: too many redirects")
+        << Failure::RedirectLoop << NoPageReason::TooManyRedirects << 302;
+    QTest::newRow(".invalid host: name not resolved")
+        << Failure::UnknownHost << NoPageReason::NameNotResolved << 0;
+    QTest::newRow("empty body: empty answer")
+        << Failure::EmptyBody << NoPageReason::EmptyAnswer << 200;
+    QTest::newRow("no address: bad address")
+        << Failure::UnsendableAddress << NoPageReason::BadAddress << 0;
+}
+
+void TestPageFetcher::eachReasonForReal()
+{
+    QFETCH(Failure, failure);
+    QFETCH(NoPageReason, reason);
+    QFETCH(int, httpStatus);
+
+    constexpr qsizetype kCap = 1000;
+    LocalHttpServer server;
+    const auto gate = server.addGate();
+    serveText(server, "/silent", "too late", gate);
+    serveText(server, "/large", std::string(kCap + 1, 'x'));
+    serveText(server, "/empty", "");
+    server.server().Get("/packed", [](const httplib::Request &, httplib::Response &res) {
+        // Small on the wire, a hundred times the cap unpacked.
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bytes(gzip(QByteArray(100 * kCap, ' '))), "text/html");
+    });
+    server.server().Get("/cut", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(1000, "text/plain", [](size_t, size_t, httplib::DataSink &sink) {
+            sink.write("partial", 7);
+            return false;
+        });
+    });
+    server.server().Get("/loop", [](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect("/loop", 302);
+    });
+    server.start();
+    ResettingServer resetting;
+
+    const QHash<Failure, QString> urls{
+        {Failure::SilentServer, server.url(u"/silent"_s)},
+        {Failure::RefusedPort, u"http://127.0.0.1:%1/"_s.arg(unusedLoopbackPort())},
+        {Failure::ResetMidAnswer, resetting.url()},
+        {Failure::CutMidAnswer, server.url(u"/cut"_s)},
+        {Failure::TooLarge, server.url(u"/large"_s)},
+        {Failure::PackedTooLarge, server.url(u"/packed"_s)},
+        {Failure::RedirectLoop, server.url(u"/loop"_s)},
+        {Failure::UnknownHost, u"http://no-such-host.invalid/search/a.example"_s},
+        {Failure::EmptyBody, server.url(u"/empty"_s)},
+        {Failure::UnsendableAddress, QString()},
+    };
+
+    PageFetcher fetcher;
+    fetcher.setIdleTimeout(300);
+    fetcher.setMaxBodyBytes(kCap);
+    const FetchResult result = fetchNow(fetcher, urls.value(failure));
+    QVERIFY(!result.hasPage());
+    QCOMPARE(result.reason, reason);
+    QCOMPARE(result.httpStatus, httpStatus);
+    QCOMPARE(fetcher.fetchesInFlight(), 0);
+}
+
+void TestPageFetcher::bodyCapIsTheLargestPage_data()
+{
+    QTest::addColumn<qsizetype>("cap");
+    QTest::addColumn<qsizetype>("bodySize");
+    QTest::addColumn<bool>("page");
+    QTest::newRow("exactly the cap") << qsizetype(1000) << qsizetype(1000) << true;
+    QTest::newRow("one byte over") << qsizetype(1000) << qsizetype(1001) << false;
+    QTest::newRow("default cap, a large page")
+        << PageFetcher::kMaxBodyBytes << qsizetype(3 * 1024 * 1024) << true;
+}
+
+void TestPageFetcher::bodyCapIsTheLargestPage()
+{
+    QFETCH(qsizetype, cap);
+    QFETCH(qsizetype, bodySize);
+    QFETCH(bool, page);
+    LocalHttpServer server;
+    serveText(server, "/page", std::string(size_t(bodySize), 'x'));
+    server.start();
+
+    PageFetcher fetcher;
+    QCOMPARE(fetcher.maxBodyBytes(), PageFetcher::kMaxBodyBytes);
+    fetcher.setMaxBodyBytes(cap);
+    const FetchResult result = fetchNow(fetcher, server.url(u"/page"_s));
+    QCOMPARE(result.hasPage(), page);
+    if (page)
+        QCOMPARE(result.page.size(), bodySize);
+    else
+        QCOMPARE(result.reason, NoPageReason::TooLarge);
+}
+
+void TestPageFetcher::readsRetryAfter_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    // The wait read, in milliseconds: a date is written in whole seconds and read a moment
+    // later, so it may come out up to two seconds short.
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most");
+
+    QTest::newRow("none") << QByteArray() << -1 << -1;
+    QTest::newRow("seconds") << QByteArray("5") << 5000 << 5000;
+    QTest::newRow("zero seconds") << QByteArray("0") << 0 << 0;
+    QTest::newRow("ten minutes") << QByteArray("600") << 600000 << 600000;
+    QTest::newRow("more than ten minutes") << QByteArray("3600") << 600000 << 600000;
+    QTest::newRow("more seconds than any integer")
+        << QByteArray("99999999999999999999999") << 600000 << 600000;
+    QTest::newRow("date two minutes ahead") << httpDate(120, DateForm::Imf) << 118000 << 120000;
+    QTest::newRow("RFC 850 date two minutes ahead")
+        << httpDate(120, DateForm::Rfc850) << 118000 << 120000;
+    QTest::newRow("asctime date two minutes ahead")
+        << httpDate(120, DateForm::Asctime) << 118000 << 120000;
+    QTest::newRow("date a day ahead") << httpDate(86400, DateForm::Imf) << 600000 << 600000;
+    QTest::newRow("date that has passed") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << 0 << 0;
+    QTest::newRow("negative seconds") << QByteArray("-5") << -1 << -1;
+    QTest::newRow("fraction of seconds") << QByteArray("1.5") << -1 << -1;
+    QTest::newRow("words") << QByteArray("later please") << -1 << -1;
+}
+
+void TestPageFetcher::readsRetryAfter()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    LocalHttpServer server;
+    server.server().Get("/busy", [header](const httplib::Request &, httplib::Response &res) {
+        res.status = 503;
+        if (!header.isNull())
+            res.set_header("Retry-After", bytes(header));
+        res.set_content("<p>稍后再试</p>", "text/html; charset=utf-8");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    const FetchResult result = fetchNow(fetcher, server.url(u"/busy"_s));
+    QCOMPARE(result.httpStatus, 503);
+    // The answer stays a page: whether a refusal counts as one is the caller's choice.
+    QCOMPARE(result.page, u"<p>稍后再试</p>"_s);
+    QVERIFY2(result.retryAfterMs >= least && result.retryAfterMs <= most,
+             qPrintable(QString::number(result.retryAfterMs)));
+}
+
+void TestPageFetcher::retryAfterOfTheLastAnswerOnly()
+{
+    // A redirect that asks for a wait, to a page that does not: the wait belongs to the
+    // answer left behind.
+    LocalHttpServer server;
+    server.server().Get("/old", [](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Retry-After", "30");
+        res.set_redirect("/new", 302);
+    });
+    server.server().Get("/new", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("here", "text/plain");
+    });
+    server.server().Get("/busy", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 429;
+        res.set_header("retry-after", "7");
+        res.set_content("slow down", "text/plain");
+    });
+    server.start();
+
+    PageFetcher fetcher;
+    const FetchResult moved = fetchNow(fetcher, server.url(u"/old"_s));
+    QCOMPARE(moved.page, u"here"_s);
+    QCOMPARE(moved.retryAfterMs, -1);
+    // The header's name is read in any case.
+    QCOMPARE(fetchNow(fetcher, server.url(u"/busy"_s)).retryAfterMs, 7000);
 }
 
 QTEST_MAIN(TestPageFetcher)

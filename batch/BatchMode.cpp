@@ -177,7 +177,10 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
                      .retryPauseMs = 500,
                      // No window waits for its turn between rows; a signal is heard while the
                      // fetches wait.
-                     .yieldBetweenRows = false});
+                     .yieldBetweenRows = false,
+                     // A site that refuses or is busy has not answered: the row is asked again,
+                     // and the run slows down when the site asks it to.
+                     .refusalsAreNoPage = true});
     ProgressLine progress(run, todo.count(), options.quiet);
 
     QEventLoop loop;
@@ -190,8 +193,8 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
             run.requestStop();
     };
     QObject::connect(&run, &BatchRun::rowFinished, &loop,
-                     [&](int position, const Verdict &verdict) {
-                         if (!writer.rowEnded(position, RowVerdict::of(verdict), 1,
+                     [&](int position, const Verdict &verdict, int attempts) {
+                         if (!writer.rowEnded(position, RowVerdict::of(verdict), attempts,
                                               QDateTime::currentMSecsSinceEpoch()))
                              outputFailed();
                      });

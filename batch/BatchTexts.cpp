@@ -2,6 +2,7 @@
 
 #include "batch/BatchRows.h"
 #include "batch/RunWriter.h"
+#include "lookup/BatchRun.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,13 +28,21 @@ QString duration(double seconds)
     return QString::number(whole / 3600) % u"小时"_s % QString::number(whole % 3600 / 60) % u"分"_s;
 }
 
-QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage)
+QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage,
+                 const BatchRun::Pacing &pacing)
 {
     QString line = u"进度 "_s % QString::number(done) % u"/"_s % QString::number(total) %
                    u"，每秒 "_s % QString::number(rowsPerSecond, 'f', 1) % u" 个"_s;
     if (secondsLeft >= 0)
         line += u"，预计剩余 "_s % duration(secondsLeft);
-    return line % u"，未取得页面 "_s % QString::number(withoutPage);
+    line += u"，未取得页面 "_s % QString::number(withoutPage);
+    if (pacing.slowedBySite) {
+        line += u"；网站要求放慢，请求间隔 "_s %
+                QString::number(pacing.spacingMs / 1000.0, 'f', 1) % u" 秒"_s;
+        if (pacing.waitMs > 0)
+            line += u"，"_s % duration(pacing.waitMs / 1000.0) % u"后继续"_s;
+    }
+    return line;
 }
 
 QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)

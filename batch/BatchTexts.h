@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "lookup/BatchRun.h"
+
 class BatchRows;
 class RunWriter;
 
@@ -22,7 +24,10 @@ QString cannotRead(QStringView what, const QString &reason);
 QString cannotWrite(QStringView what, const QString &reason);
 // "42秒", "3分5秒", "2小时10分".
 QString duration(double seconds);
-QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage);
+// With pacing.slowedBySite, it also says that the site asked the run to slow down, the spacing
+// between requests now and how long until the next may start.
+QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage,
+                 const BatchRun::Pacing &pacing);
 // The closing line: rows by verdict, those without a page by reason, what the cleaning of the
 // input did, and the run's time.
 QString summary(const RunWriter &writer, const BatchRows &rows, double seconds);

@@ -42,7 +42,8 @@ void ProgressLine::show()
     const double elapsed = seconds();
     const double rate = elapsed > 0 ? done / elapsed : 0;
     const double left = rate > 0 ? (m_total - done) / rate : -1;
-    const QString line = BatchTexts::progress(done, m_total, rate, left, m_run.rowsWithoutPage());
+    const QString line =
+        BatchTexts::progress(done, m_total, rate, left, m_run.rowsWithoutPage(), m_run.pacing());
     if (m_terminal) {
         writeToStandardError(u"\r"_s % line % u"\x1b[K"_s);
         m_shown = true;

@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 using Addresses::Which;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
+Q_DECLARE_METATYPE(BatchOptions::Format)
 
 namespace {
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void outcomes();
     void batchOptions();
     void batchDefaults();
+    void formatFromOutputName_data();
+    void formatFromOutputName();
     void commandLineProgram_data();
     void commandLineProgram();
     void addressOptions_data();
@@ -89,9 +92,23 @@ void TestCommandLine::outcomes_data()
                                     << 2 << u"block、csv 或 jsonl"_s;
     QTest::newRow("unknown encoding")
         << QStringList{u"--batch=a"_s, u"--encoding=big5"_s} << A::Exit << 2 << u"gbk 或 utf-8"_s;
-    QTest::newRow("refused address does not stop")
-        << QStringList{u"--lookup-host"_s, u"http://lookup.test/"_s} << A::Window << 0
+    QTest::newRow("a malformed address is a usage error")
+        << QStringList{u"--lookup-host"_s, u"http://lookup.test/"_s} << A::Exit << 2
         << u"选项 --lookup-host 的值“http://lookup.test/”不能使用"_s;
+    QTest::newRow("a malformed address in batch mode too")
+        << QStringList{u"--batch=a"_s, u"--forum-url"_s, u"bbs.test"_s} << A::Exit << 2
+        << u"选项 --forum-url 的值“bbs.test”不能使用"_s;
+    QTest::newRow("resume without an output")
+        << QStringList{u"--batch=a"_s, u"--resume"_s} << A::Exit << 2 << u"--resume 需要"_s;
+    QTest::newRow("resume of a block")
+        << QStringList{u"--batch=a"_s, u"--resume"_s, u"--output=r.txt"_s} << A::Exit << 2
+        << u"--resume 只能"_s;
+    QTest::newRow("jsonl is never gbk")
+        << QStringList{u"--batch=a"_s, u"--format=jsonl"_s, u"--encoding=gbk"_s} << A::Exit << 2
+        << u"jsonl 格式总是 UTF-8"_s;
+    QTest::newRow("unknown input encoding")
+        << QStringList{u"--batch=a"_s, u"--input-encoding=big5"_s} << A::Exit << 2
+        << u"auto、gbk 或 utf-8"_s;
 }
 
 void TestCommandLine::outcomes()
@@ -145,9 +162,32 @@ void TestCommandLine::batchDefaults()
     QCOMPARE(b.encoding, BatchOptions::Encoding::Default);
     QCOMPARE(b.jobs, 1);
     QCOMPARE(b.delayMs, 0);
-    QCOMPARE(b.retries, 0);
+    QCOMPARE(b.retries, 2);
     QCOMPARE(b.timeoutSeconds, 30);
     QVERIFY(!b.quiet);
+}
+
+void TestCommandLine::formatFromOutputName_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<BatchOptions::Format>("format");
+    using F = BatchOptions::Format;
+    QTest::newRow(".csv") << QStringList{u"--output=r.CSV"_s} << F::Csv;
+    QTest::newRow(".jsonl") << QStringList{u"--output=r.jsonl"_s} << F::Jsonl;
+    QTest::newRow(".ndjson") << QStringList{u"--output=r.ndjson"_s} << F::Jsonl;
+    QTest::newRow(".txt") << QStringList{u"--output=r.txt"_s} << F::Block;
+    QTest::newRow("standard output") << QStringList{} << F::Block;
+    QTest::newRow("--format wins")
+        << QStringList{u"--output=r.csv"_s, u"--format=jsonl"_s} << F::Jsonl;
+}
+
+void TestCommandLine::formatFromOutputName()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(BatchOptions::Format, format);
+    const Parsed parsed = parse(QStringList{u"--batch=in.txt"_s} + arguments);
+    QCOMPARE(parsed.err, QString());
+    QCOMPARE(parsed.commandLine.batch.format, format);
 }
 
 void TestCommandLine::commandLineProgram_data()
@@ -209,9 +249,7 @@ void TestCommandLine::addressOptions_data()
     QTest::newRow("the last of two counts")
         << QStringList{u"--lookup-host=a.test"_s, u"--lookup-host=b.test"_s} << u"b.test"_s
         << QString() << QString() << 0;
-    QTest::newRow("malformed ones fall back")
-        << QStringList{u"--lookup-host="_s, u"--update-host=u.test/x"_s, u"--forum-url=bbs.test"_s}
-        << QString() << QString() << QString() << 3;
+    QTest::newRow("none given") << QStringList() << QString() << QString() << QString() << 0;
 }
 
 void TestCommandLine::addressOptions()

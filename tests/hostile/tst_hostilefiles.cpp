@@ -37,10 +37,10 @@ int linesByBytes(const QByteArray &bytes)
     int lines = 0;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r')
+        if (bytes[i] != '\r' && bytes[i] != '\n')
             continue;
         ++lines;
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             ++i;
         lineStart = i + 1;
     }
@@ -238,7 +238,8 @@ void TestHostileFiles::importOddContent()
     QCOMPARE(model.count(), 1 + lines);
     QCOMPARE(m_form->s1()->panelText(2), u"导入完毕，共导入%1个域名。"_s.arg(1 + lines));
     for (int position = 2; position <= model.count(); ++position)
-        QVERIFY(!model.cell(position, Column::ym).contains(u'\r'));
+        QVERIFY(!model.cell(position, Column::ym).contains(u'\r') &&
+                !model.cell(position, Column::ym).contains(u'\n'));
 }
 
 void TestHostileFiles::importFileRemovedAfterTheDialog()

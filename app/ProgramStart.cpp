@@ -1,6 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "batch/BatchMode.h"
+#include "batch/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -10,6 +11,7 @@
 
 ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[])
 {
+    StandardStreams::guardStandardStreams();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

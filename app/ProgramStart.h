@@ -12,6 +12,7 @@ struct ProgramStart
     AddressSet addresses;
 };
 
+// The first thing main does.
 ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[]);
 
 // The batch mode in a core application, without any GUI platform; returns the exit status.

@@ -1,6 +1,7 @@
 #include "batch/ResultOutput.h"
 
 #include "batch/BatchTexts.h"
+#include "batch/StandardStreams.h"
 #include "platform/AnsiText.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
 
 ResultOutput::Refusal ResultOutput::openStandardOutput()
 {
-    if (::fcntl(STDOUT_FILENO, F_GETFL) < 0)
+    if (StandardStreams::wasClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFL) < 0)
         return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"标准输出已关闭"_s), 1};
     if (readerHasGone(STDOUT_FILENO)) {
         return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"管道另一端的程序已经退出"_s),
@@ -109,6 +110,7 @@ bool ResultOutput::write(QByteArrayView bytes)
     if (failed())
         return false;
     m_pending.append(bytes);
+    m_boundaries.push_back(m_pending.size());
     return true;
 }
 
@@ -128,6 +130,14 @@ bool ResultOutput::flush()
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
+            // The whole records that got in stay; the rest of the file goes.
+            const qsizetype written = m_pending.size() - rest.size();
+            qsizetype whole = 0;
+            for (qsizetype boundary : m_boundaries) {
+                if (boundary <= written)
+                    whole = boundary;
+            }
+            m_goodLength += whole;
             fail(put < 0 ? errno : ENOSPC);
             return false;
         }
@@ -135,6 +145,7 @@ bool ResultOutput::flush()
     }
     m_goodLength += m_pending.size();
     m_pending.clear();
+    m_boundaries.clear();
     return true;
 }
 
@@ -174,6 +185,7 @@ void ResultOutput::fail(int errorCode)
                              : AnsiText::reasonForError(errorCode, true));
     }
     m_pending.clear();
+    m_boundaries.clear();
     // What the failed write left of a record goes again: the file ends after a whole one.
     if (isFile() && ::ftruncate(m_fd, m_goodLength) != 0)
         m_error += u"（文件末尾可能留有半条记录，下次 --resume 时会去掉）"_s;

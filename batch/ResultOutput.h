@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 #include <sys/types.h>
 
 // Where the rows of a batch run go as they come: a file, appended to, or standard output.
@@ -41,7 +43,7 @@ public:
     // Its first bytes then (enough for a header line).
     const QByteArray &headAtOpen() const { return m_headAtOpen; }
 
-    // Gathers bytes that end on a record's boundary. False once the output has failed.
+    // Gathers bytes: one or more whole records (or a header). False once the output has failed.
     bool write(QByteArrayView bytes);
     // Hands what is gathered to the system; for a file, also to the disk. Also finds a file
     // whose folder was removed, or a pipe whose reader has gone. False once the output has
@@ -77,6 +79,8 @@ private:
     // The file's length after the last whole write: where a failed write is cut back to.
     qint64 m_goodLength = 0;
     QByteArray m_pending;
+    // Where each piece handed to write() ends in m_pending.
+    std::vector<qsizetype> m_boundaries;
     QString m_error;
     bool m_readerGone = false;
 };

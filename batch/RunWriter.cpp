@@ -79,15 +79,21 @@ bool RunWriter::rowEnded(int askedPosition, const RowVerdict &verdict, int attem
     return writeReady();
 }
 
+bool RunWriter::writeRow(int row)
+{
+    // One record at a time: a write that fails half-way keeps the whole ones before it.
+    appendRow(row);
+    const bool written = m_buffer.isEmpty() || m_output.write(m_buffer);
+    m_buffer.clear();
+    return written;
+}
+
 bool RunWriter::writeReady()
 {
     const int rows = m_rows.count();
-    while (m_next <= rows && ready(m_next))
-        appendRow(m_next++);
-    if (!m_buffer.isEmpty()) {
-        if (!m_output.write(m_buffer))
+    while (m_next <= rows && ready(m_next)) {
+        if (!writeRow(m_next++))
             return false;
-        m_buffer.clear();
     }
     return m_output.flushIfFull();
 }
@@ -95,15 +101,16 @@ bool RunWriter::writeReady()
 bool RunWriter::finish()
 {
     const int rows = m_rows.count();
-    while (m_next <= rows)
-        appendRow(m_next++);
+    while (m_next <= rows) {
+        if (!writeRow(m_next++))
+            return false;
+    }
     if (m_options.format == Format::Block) {
         const QString trailer = exportBlockTrailer(rows);
-        m_buffer.append(m_gbk ? AnsiText::encode(trailer) : trailer.toUtf8());
+        if (!m_output.write(m_gbk ? AnsiText::encode(trailer) : trailer.toUtf8()))
+            return false;
     }
-    const bool written = m_output.write(m_buffer);
-    m_buffer.clear();
-    return written && m_output.sync();
+    return m_output.sync();
 }
 
 void RunWriter::countRow(const RowVerdict &verdict)

@@ -50,6 +50,7 @@ private:
 
     bool ready(int row) const;
     bool writeReady();
+    bool writeRow(int row);
     void appendRow(int row);
     void countRow(const RowVerdict &verdict);
 

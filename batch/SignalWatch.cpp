@@ -12,7 +12,13 @@
 
 namespace {
 
+#ifdef Q_OS_UNIX
+// A closed terminal or ssh session (SIGHUP) is taken as a request to stop, as SIGTERM is: the
+// rows already answered are written, not thrown away.
+constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP};
+#else
 constexpr int kWatched[] = {SIGINT, SIGTERM};
+#endif
 
 #ifdef Q_OS_UNIX
 int s_pipe[2] = {-1, -1};

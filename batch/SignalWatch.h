@@ -8,8 +8,8 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM, heard in the event loop instead of ending the process. The old handlers
-// come back when the watch ends.
+// SIGINT, SIGTERM and SIGHUP, heard in the event loop instead of ending the process. The old
+// handlers come back when the watch ends.
 class SignalWatch
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/Program.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -50,6 +51,30 @@ long long writeBytes(int fd, const char *data, size_t size)
     return ::write(fd, data, size);
 }
 #endif
+
+namespace {
+bool s_closedAtStart[3] = {};
+} // namespace
+
+void guardStandardStreams()
+{
+#ifdef Q_OS_UNIX
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        s_closedAtStart[fd] = true;
+        // The lowest free number: this very one.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd)
+            ::close(null);
+    }
+#endif
+}
+
+bool wasClosedAtStart(int fd)
+{
+    return fd >= 0 && fd <= 2 && s_closedAtStart[fd];
+}
 
 void writeToStandardError(const QString &text)
 {

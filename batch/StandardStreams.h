@@ -16,6 +16,13 @@ bool isTerminal(int fd);
 long long readBytes(int fd, char *data, size_t size);
 long long writeBytes(int fd, const char *data, size_t size);
 
+// Call first in main, before anything opens a file: a standard stream that the program was
+// started without (closed) is noted and given /dev/null, so that no file the program opens
+// later takes its number and receives what was meant for the stream.
+void guardStandardStreams();
+// Whether fd (0, 1 or 2) was closed when the program started.
+bool wasClosedAtStart(int fd);
+
 // Text on standard error, in UTF-8, at once.
 void writeToStandardError(const QString &text);
 // A line on standard error that says which program speaks.

@@ -1,6 +1,7 @@
 // The batch mode of both real programs (beian-batch --batch and beian-batch-cli), run as a
 // user runs them from a shell on a server: no display, no Qt platform set, a lookup site on
 // loopback. Every test runs once for each program.
+#include "BatchProcess.h"
 #include "LookupSite.h"
 #include "TestFiles.h"
 
@@ -27,24 +28,6 @@ namespace {
 
 const QString kDone = u"查询完毕"_s;
 const QString kQuerying = u"查询中"_s;
-
-struct Finished
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The environment of a shell on a server: no display and no Qt platform; the lookup site set
-// as a user sets it.
-QProcessEnvironment headless(const QString &lookupHost)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-        env.remove(name);
-    env.insert(u"BEIAN_LOOKUP_HOST"_s, lookupHost);
-    return env;
-}
 
 // The program of this round of the tests, and the arguments the window's program takes with
 // --batch FILE as the command-line program takes them: FILE first, without --batch.
@@ -80,17 +63,6 @@ void start(QProcess &program, const QString &lookupHost, const QStringList &argu
 {
     program.setProcessEnvironment(headless(lookupHost));
     program.start(programUnderTest(), argumentsFor(arguments));
-}
-
-Finished finish(QProcess &program)
-{
-    Finished result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = program.exitCode();
-    result.out = program.readAllStandardOutput();
-    result.err = program.readAllStandardError();
-    return result;
 }
 
 Finished runBatch(const QString &lookupHost, const QStringList &arguments,
@@ -143,35 +115,6 @@ QByteArray windowExport(const QString &lookupHost, const QString &inputPath,
     if (!appendExport(list, exportPath).isEmpty())
         return "(export failed)";
     return fileContents(exportPath);
-}
-
-// The rows of a csv file as Python's csv module reads them.
-QList<QStringList> csvRows(const QString &path)
-{
-    QProcess python;
-    python.start(u"python3"_s, {u"-c"_s,
-                                u"import csv, json, sys\n"
-                                u"with open(sys.argv[1], newline='', encoding='utf-8-sig') "
-                                u"as f:\n"
-                                u"    print(json.dumps(list(csv.reader(f, strict=True))))"_s,
-                                path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return {{u"(python3 failed)"_s, QString::fromUtf8(python.readAllStandardError())}};
-    QList<QStringList> rows;
-    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList fields;
-        for (const QJsonValue &field : row.toArray())
-            fields.append(field.toString());
-        rows.append(fields);
-    }
-    return rows;
-}
-
-// The output with each answer's time (ISO 8601, UTC) replaced by "T", so that runs compare.
-QString withoutTimes(const QByteArray &output)
-{
-    static const QRegularExpression time(u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ"_s);
-    return QString::fromUtf8(output).replace(time, u"T"_s);
 }
 
 } // namespace

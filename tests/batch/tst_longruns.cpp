@@ -1,0 +1,391 @@
+// Long runs of the command-line program: rows written as they come, a run cut off in any way
+// and continued with --resume, the output's faults, and the bounds on memory.
+#include "BatchProcess.h"
+#include "LookupSite.h"
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 60;
+
+QByteArray listOf(int rows)
+{
+    QByteArray list;
+    for (int i = 1; i <= rows; ++i)
+        list += "row" + QByteArray::number(i) + ".example\n";
+    return list;
+}
+
+// The command-line program over the list, started as a user starts it; with a limit on the size
+// of the files it writes when fileSizeLimit is set (a disk that fills up).
+void startCli(QProcess &program, const LookupSite &site, const QStringList &arguments,
+              qint64 fileSizeLimit = 0)
+{
+    program.setProcessEnvironment(headless(site.host()));
+    if (fileSizeLimit > 0) {
+        program.start(u"prlimit"_s, QStringList{u"--fsize=%1"_s.arg(fileSizeLimit), u"--"_s,
+                                                QStringLiteral(BEIAN_CLI_PROGRAM)} +
+                                        arguments);
+    } else {
+        program.start(QStringLiteral(BEIAN_CLI_PROGRAM), arguments);
+    }
+}
+
+// Every domain of the list gets the same page from the site however often it is asked, so
+// that runs against it compare byte for byte.
+void givePages(LookupSite &site, int rows)
+{
+    for (int i = 1; i <= rows; ++i) {
+        const QString domain = u"row%1.example"_s.arg(i);
+        site.setPage(domain, LookupSite::registeredPage(LookupSite::numberFor(domain, 1)));
+    }
+}
+
+Finished runCli(const LookupSite &site, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess program;
+    startCli(program, site, arguments);
+    program.write(input);
+    program.closeWriteChannel();
+    return finish(program);
+}
+
+// The domains a csv or jsonl output holds a verdict from a page for.
+QSet<QString> answeredIn(const QString &path, bool csv)
+{
+    QSet<QString> answered;
+    if (csv) {
+        for (const QStringList &fields : csvRows(path)) {
+            if (fields.size() == 8 && fields[4] == u"已备案")
+                answered.insert(fields[1]);
+        }
+        return answered;
+    }
+    for (const QByteArray &line : fileContents(path).split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(u"verdict"_s).toString() == u"registered")
+            answered.insert(object.value(u"domain"_s).toString());
+    }
+    return answered;
+}
+
+// Whether every line of the output is a whole record (csv as Python reads it, or JSON).
+bool wellFormed(const QString &path, bool csv)
+{
+    if (csv) {
+        const QList<QStringList> rows = csvRows(path);
+        return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(),
+                                              [](const QStringList &r) { return r.size() == 8; });
+    }
+    const QByteArray bytes = fileContents(path);
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return false;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (!line.isEmpty() && QJsonDocument::fromJson(line).isNull())
+            return false;
+    }
+    return true;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+class TestLongRuns : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cutAndResumed_data();
+    void cutAndResumed();
+    void foreignFileRefusedAndUntouched();
+    void halfLineLeftByACutIsRepaired();
+    void linkWrittenThrough_data();
+    void linkWrittenThrough();
+    void inputIsNotAnOutput();
+    void appendStartsOnANewLine_data();
+    void appendStartsOnANewLine();
+    void closedPipeStopsTheRun();
+    void closedStandardOutputRefused();
+    void endlessInputRefused();
+};
+
+void TestLongRuns::cutAndResumed_data()
+{
+    QTest::addColumn<QString>("format");
+    // How each run before the last is cut off: a signal, or 0 for a disk that fills up.
+    QTest::addColumn<QList<int>>("cuts");
+
+    QTest::newRow("kill -9") << u"csv"_s << QList<int>{SIGKILL};
+    QTest::newRow("kill -9, jsonl") << u"jsonl"_s << QList<int>{SIGKILL};
+    QTest::newRow("SIGINT") << u"csv"_s << QList<int>{SIGINT};
+    QTest::newRow("SIGTERM") << u"jsonl"_s << QList<int>{SIGTERM};
+    QTest::newRow("SIGHUP (terminal closed)") << u"csv"_s << QList<int>{SIGHUP};
+    QTest::newRow("disk full") << u"csv"_s << QList<int>{0};
+    QTest::newRow("a resume cut off too") << u"csv"_s << QList<int>{SIGKILL, SIGINT};
+}
+
+void TestLongRuns::cutAndResumed()
+{
+    QFETCH(QString, format);
+    QFETCH(QList<int>, cuts);
+    const bool csv = format == u"csv";
+
+    LookupSite site;
+    site.setAnswerDelay(40);
+    givePages(site, kRows);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(kRows)));
+    const QString extension = csv ? u".csv"_s : u".jsonl"_s;
+
+    // What one uninterrupted run writes, against a site of its own.
+    const QString reference = dir.filePath(u"reference"_s + extension);
+    LookupSite other;
+    givePages(other, kRows);
+    QCOMPARE(runCli(other, {input, u"--output"_s, reference, u"--quiet"_s}).status, 0);
+
+    const QString output = dir.filePath(u"results"_s + extension);
+    const QStringList arguments{input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s};
+    for (qsizetype run = 0; run < cuts.size(); ++run) {
+        const int cut = cuts[run];
+        const qsizetype askedBefore = site.asked().size();
+        const qint64 sizeBefore = sizeOf(output);
+        QProcess program;
+        // A limit that lets the header and some rows in, a few more than the file has.
+        startCli(program, site, arguments, cut == 0 ? sizeBefore + 1200 : 0);
+        QVERIFY(program.waitForStarted());
+        if (cut == SIGKILL) {
+            // Cut once some rows have reached the file.
+            QTRY_VERIFY_WITH_TIMEOUT(sizeOf(output) > sizeBefore + 200, 20000);
+            ::kill(pid_t(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished());
+            QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        } else if (cut != 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(site.asked().size() >= askedBefore + 8, 20000);
+            ::kill(pid_t(program.processId()), cut);
+            const Finished stopped = finish(program);
+            // Stopped, with everything it got written: not every row was asked.
+            QCOMPARE(stopped.status, 3);
+        } else {
+            const Finished full = finish(program);
+            QCOMPARE(full.status, 1);
+            QVERIFY2(QString::fromUtf8(full.err).contains(u"文件已达到系统允许的最大大小"_s),
+                     full.err.constData());
+        }
+        QVERIFY2(wellFormed(output, csv), fileContents(output).right(300).constData());
+        const QSet<QString> answered = answeredIn(output, csv);
+        QVERIFY(answered.size() < kRows);
+
+        // The next run asks only what has no answer yet.
+        const qsizetype askedAtResume = site.asked().size();
+        if (run == cuts.size() - 1) {
+            const Finished resumed = runCli(site, arguments);
+            QCOMPARE(resumed.status, 0);
+            const QStringList askedAgain = site.asked().mid(askedAtResume);
+            for (const QString &domain : askedAgain)
+                QVERIFY2(!answered.contains(domain), qPrintable(domain));
+            QCOMPARE(askedAgain.size() + answered.size(), kRows);
+        }
+    }
+    // As if one run had done it all: every row once, in list order.
+    QCOMPARE(withoutTimes(fileContents(output)).split(u'\n'),
+             withoutTimes(fileContents(reference)).split(u'\n'));
+}
+
+void TestLongRuns::foreignFileRefusedAndUntouched()
+{
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString other = dir.filePath(u"other.txt"_s);
+    QVERIFY(writeFile(other, "a.example\nb.example\n"));
+    const QString output = dir.filePath(u"results.csv"_s);
+    QCOMPARE(runCli(site, {other, u"--output"_s, output, u"--quiet"_s}).status, 0);
+    const QByteArray before = fileContents(output);
+
+    const Finished refused = runCli(site, {input, u"--output"_s, output, u"--resume"_s});
+
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(QString::fromUtf8(refused.err).contains(u"不是这个域名列表的结果"_s),
+             refused.err.constData());
+    QCOMPARE(fileContents(output), before);
+    QCOMPARE(site.asked().size(), 2);
+}
+
+void TestLongRuns::halfLineLeftByACutIsRepaired()
+{
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(4)));
+    const QString reference = dir.filePath(u"reference.jsonl"_s);
+    QCOMPARE(runCli(LookupSite(), {input, u"--output"_s, reference, u"--quiet"_s}).status, 0);
+    // Two whole records, and half of the third as a power cut can leave it.
+    const QList<QByteArray> lines = fileContents(reference).split('\n');
+    const QString output = dir.filePath(u"results.jsonl"_s);
+    QVERIFY(writeFile(output, lines[0] + '\n' + lines[1] + '\n' + lines[2].left(20)));
+
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s}).status, 0);
+
+    QCOMPARE(withoutTimes(fileContents(output)), withoutTimes(fileContents(reference)));
+}
+
+void TestLongRuns::linkWrittenThrough_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestLongRuns::linkWrittenThrough()
+{
+    QFETCH(bool, dangling);
+    LookupSite site;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(2)));
+    const QString target = dir.filePath(u"real/results.jsonl"_s);
+    if (!dangling)
+        QVERIFY(writeFile(target, "{\"earlier\":true}\n"));
+    const QString link = dir.filePath(u"results.jsonl"_s);
+    QVERIFY(QFile::link(target, link));
+
+    QCOMPARE(runCli(site, {input, u"--output"_s, link, u"--quiet"_s}).status, 0);
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    const QList<QByteArray> lines = fileContents(target).split('\n');
+    QCOMPARE(lines.size(), dangling ? 3 : 4);
+    QVERIFY(lines[dangling ? 0 : 1].contains("\"row1.example\""));
+}
+
+void TestLongRuns::inputIsNotAnOutput()
+{
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(2)));
+    const QString sameByLink = dir.filePath(u"link.txt"_s);
+    QVERIFY(QFile::link(input, sameByLink));
+
+    for (const QString &output : {input, sameByLink}) {
+        const Finished refused = runCli(site, {input, u"--output"_s, output});
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(QString::fromUtf8(refused.err).contains(u"就是输入的域名列表"_s),
+                 refused.err.constData());
+    }
+    QCOMPARE(fileContents(input), listOf(2));
+    QVERIFY(site.asked().isEmpty());
+}
+
+void TestLongRuns::appendStartsOnANewLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QByteArray>("expectedStart");
+
+    QTest::newRow("jsonl after a line without its end")
+        << u"r.jsonl"_s << QByteArray("{\"cut\":") << QByteArray("{\"cut\":\n{\"position\":1,");
+    QTest::newRow("csv after a line without its end")
+        << u"r.csv"_s << QByteArray("note") << QByteArray("note\r\n编号,域名,");
+    QTest::newRow("csv after its own header")
+        << u"r.csv"_s
+        << QByteArray("\xef\xbb\xbf") +
+               u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"_s.toUtf8()
+        << QByteArray("\xef\xbb\xbf") +
+               u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n1,"_s.toUtf8();
+}
+
+void TestLongRuns::appendStartsOnANewLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, existing);
+    QFETCH(QByteArray, expectedStart);
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(1)));
+    const QString output = dir.filePath(name);
+    QVERIFY(writeFile(output, existing));
+
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--quiet"_s}).status, 0);
+
+    const QByteArray written = fileContents(output);
+    QVERIFY2(written.startsWith(expectedStart), written.constData());
+}
+
+void TestLongRuns::closedPipeStopsTheRun()
+{
+    LookupSite site;
+    site.setAnswerDelay(50);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(kRows)));
+    // "| head -1": the reader takes a line and goes.
+    QProcess shell;
+    shell.setProcessEnvironment(headless(site.host()));
+    shell.start(u"bash"_s, {u"-c"_s,
+                            u"\"$0\" \"$1\" --format jsonl | head -1; "
+                            u"echo \"exit ${PIPESTATUS[0]}\" >&2"_s,
+                            QStringLiteral(BEIAN_CLI_PROGRAM), input});
+    const Finished stopped = finish(shell);
+
+    QCOMPARE(stopped.out.count('\n'), 1);
+    const QString said = QString::fromUtf8(stopped.err);
+    QVERIFY2(said.contains(u"管道另一端的程序已经退出"_s), qPrintable(said));
+    QVERIFY2(said.endsWith(u"exit 1\n"_s), qPrintable(said));
+    // Stopped at once, not at the end of the list.
+    QVERIFY2(site.asked().size() < kRows / 2, qPrintable(QString::number(site.asked().size())));
+}
+
+void TestLongRuns::closedStandardOutputRefused()
+{
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    QProcess shell;
+    shell.setProcessEnvironment(headless(site.host()));
+    shell.start(u"bash"_s, {u"-c"_s, u"exec >&- ; exec \"$0\" \"$1\""_s,
+                            QStringLiteral(BEIAN_CLI_PROGRAM), input});
+    const Finished refused = finish(shell);
+
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(QString::fromUtf8(refused.err).contains(u"标准输出已关闭"_s), refused.err.constData());
+    QVERIFY(site.asked().isEmpty());
+}
+
+void TestLongRuns::endlessInputRefused()
+{
+    LookupSite site;
+    QProcess shell;
+    shell.setProcessEnvironment(headless(site.host()));
+    // An endless source, and an address-space limit that the import's budget keeps well under.
+    shell.start(u"bash"_s, {u"-c"_s, u"yes example.com | prlimit --as=1500000000 -- \"$0\" -"_s,
+                            QStringLiteral(BEIAN_CLI_PROGRAM)});
+    const Finished refused = finish(shell);
+
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(QString::fromUtf8(refused.err).contains(u"内存容纳不下"_s), refused.err.constData());
+    QVERIFY(site.asked().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestLongRuns)
+#include "tst_longruns.moc"

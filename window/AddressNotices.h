@@ -17,14 +17,14 @@ inline QString noUpdateServer()
 
 inline QString noLookupSite()
 {
-    return u"未设置备案查询网站，无法查询。请用"_s +
-           Addresses::waysToSet(Addresses::Which::LookupHost) + u"指定查询网站的主机.."_s;
+    return u"未设置备案查询网站，请用"_s + Addresses::waysToSet(Addresses::Which::LookupHost) +
+           u" 指定.."_s;
 }
 
 inline QString noForum()
 {
-    return u"未设置官方论坛的地址。可用"_s + Addresses::waysToSet(Addresses::Which::ForumUrl) +
-           u"指定.."_s;
+    return u"未设置官方论坛的地址，可用"_s + Addresses::waysToSet(Addresses::Which::ForumUrl) +
+           u" 指定.."_s;
 }
 
 // No program to open a web page with was found.

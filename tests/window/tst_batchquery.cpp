@@ -345,9 +345,9 @@ void TestBatchQuery::noLookupSiteChangesNoRow()
         form.Command2()->click();
     }
 
-    const QString notice = u"未设置备案查询网站，无法查询。请用选项 --lookup-host、环境变量 "
+    const QString notice = u"未设置备案查询网站，请用选项 --lookup-host、环境变量 "
                            u"BEIAN_LOOKUP_HOST 或构建时的 "
-                           u"-DBEIAN_DEFAULT_LOOKUP_HOST指定查询网站的主机.."_s;
+                           u"-DBEIAN_DEFAULT_LOOKUP_HOST 指定.."_s;
     QCOMPARE(messages(spy), QStringList{notice});
     QCOMPARE(form.s1()->panelText(2), notice);
     QCOMPARE(columnTexts(form, Column::ym), (QStringList{u"a.example"_s, u"b.example"_s}));

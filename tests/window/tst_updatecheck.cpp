@@ -239,8 +239,8 @@ void TestUpdateCheck::forumNotShown_data()
     const QString forum = QString::fromLatin1(kForumUrl);
     QTest::newRow("no forum address")
         << QString() << 0
-        << u"未设置官方论坛的地址。可用选项 --forum-url、环境变量 BEIAN_FORUM_URL 或构建时的 "
-           u"-DBEIAN_DEFAULT_FORUM_URL指定.."_s
+        << u"未设置官方论坛的地址，可用选项 --forum-url、环境变量 BEIAN_FORUM_URL 或构建时的 "
+           u"-DBEIAN_DEFAULT_FORUM_URL 指定.."_s
         << false << QString();
     QTest::newRow("no opener") << forum << -1
                                << u"无法启动浏览器打开官方论坛，请手动访问 "_s + forum + u" .."_s

@@ -280,7 +280,6 @@ CommandLine usageError(ProgramKind program, const QString &message, QTextStream 
 
 QString commandLineHelp(ProgramKind program)
 {
-    using Addresses::Which;
     const bool window = program == ProgramKind::Window;
     const QString name = programName(program);
     QString text = usage(program);
@@ -297,9 +296,7 @@ QString commandLineHelp(ProgramKind program)
         text += u"\n地址（依次取命令行、环境变量、内置地址）：\n"_s;
     }
     text += optionsOfGroup(Group::Address);
-    text += u"  内置地址：%1、%2、%3\n"_s.arg(Addresses::buildDefault(Which::LookupHost),
-                                              Addresses::buildDefault(Which::UpdateHost),
-                                              Addresses::buildDefault(Which::ForumUrl));
+    text += u"  "_s + Addresses::buildDefaultsText() + u'\n';
     text += u"\n批量模式：\n"_s;
     if (window)
         text += optionsOfGroup(Group::BatchSwitch);

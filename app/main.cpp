@@ -1,8 +1,12 @@
 #include "app/ProgramStart.h"
 #include "window/ChineseUi.h"
+#include "window/DisplayGuard.h"
 #include "window/Form1.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
+
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -18,7 +22,16 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Started where there is no screen (an ssh session, a server): say so, and how to look
+    // domains up without a window, rather than let the graphics platform abort.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (DisplayGuard::nothingNamesADisplay(QProcessEnvironment::systemEnvironment(), arguments))
+        DisplayGuard::endWithoutDisplay();
+    std::optional<DisplayGuard::PlatformStart> platformStart(std::in_place);
     QApplication app(argc, argv);
+    platformStart.reset();
     QGuiApplication::setDesktopFileName(QStringLiteral(BEIAN_APP_ID));
     installChineseTranslations(app);
 

@@ -1,6 +1,7 @@
 #include "platform/Addresses.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -16,16 +17,17 @@ struct Address
     QStringView option;
     const char *variable;
     const char *builtIn;
-    QStringView name; // how messages call it
+    QStringView name;  // how messages call it
+    QStringView label; // what it is, in a list of the three
 };
 
 constexpr Address kAddresses[] = {
     {Addresses::Which::LookupHost, u"lookup-host", "BEIAN_LOOKUP_HOST", BEIAN_DEFAULT_LOOKUP_HOST,
-     u"备案查询网站的主机"},
+     u"备案查询网站的主机", u"备案查询网站"},
     {Addresses::Which::UpdateHost, u"update-host", "BEIAN_UPDATE_HOST", BEIAN_DEFAULT_UPDATE_HOST,
-     u"更新服务器的主机"},
+     u"更新服务器的主机", u"更新服务器"},
     {Addresses::Which::ForumUrl, u"forum-url", "BEIAN_FORUM_URL", BEIAN_DEFAULT_FORUM_URL,
-     u"官方论坛的地址"},
+     u"官方论坛的地址", u"官方论坛"},
 };
 
 const Address &addressOf(Addresses::Which which)
@@ -33,10 +35,12 @@ const Address &addressOf(Addresses::Which which)
     return kAddresses[static_cast<int>(which)];
 }
 
-QString refusedLine(const Address &address, const QString &value, const QString &problem)
+QString refusedLine(const Address &address, const QString &value, const QString &problem,
+                    bool builtInSet)
 {
-    return u"环境变量 %1 的值“%2”不能用作%3：%4，已改用内置地址。"_s.arg(
-        QString::fromLatin1(address.variable), value, address.name.toString(), problem);
+    return u"环境变量 %1 的值“%2”不能用作%3：%4，%5。"_s.arg(
+        QString::fromLatin1(address.variable), value, address.name.toString(), problem,
+        builtInSet ? u"已改用内置地址"_s : u"视为未设置"_s);
 }
 
 QString hostProblem(QStringView value)
@@ -95,8 +99,40 @@ QString buildDefault(Which which)
     return QString::fromUtf8(addressOf(which).builtIn);
 }
 
+AddressSet buildDefaults()
+{
+    return {buildDefault(Which::LookupHost), buildDefault(Which::UpdateHost),
+            buildDefault(Which::ForumUrl)};
+}
+
+QString buildDefaultsText(const AddressSet &builtIn)
+{
+    if (builtIn == AddressSet{})
+        return u"内置地址：无（本程序构建时未内置任何地址）"_s;
+    QStringList parts;
+    for (Which which : kAll) {
+        const QString &value = valueOf(builtIn, which);
+        parts << addressOf(which).label.toString() + u' ' + (value.isEmpty() ? u"未内置"_s : value);
+    }
+    return u"内置地址："_s + parts.join(u"；"_s);
+}
+
+QString waysToSet(Which which)
+{
+    const Address &address = addressOf(which);
+    const QString variable = QString::fromLatin1(address.variable);
+    return u"选项 --%1、环境变量 %2 或构建时的 -DBEIAN_DEFAULT_%3"_s.arg(
+        address.option.toString(), variable, variable.mid(qsizetype(sizeof("BEIAN_") - 1)));
+}
+
 AddressSet resolve(const Given &commandLine, const QProcessEnvironment &environment,
                    const std::function<void(const QString &)> &warn)
+{
+    return resolve(commandLine, environment, warn, buildDefaults());
+}
+
+AddressSet resolve(const Given &commandLine, const QProcessEnvironment &environment,
+                   const std::function<void(const QString &)> &warn, const AddressSet &builtIn)
 {
     AddressSet addresses;
     for (Which which : kAll) {
@@ -116,9 +152,10 @@ AddressSet resolve(const Given &commandLine, const QProcessEnvironment &environm
                 continue;
             }
             if (warn)
-                warn(refusedLine(address, fromEnvironment, problem));
+                warn(refusedLine(address, fromEnvironment, problem,
+                                 !valueOf(builtIn, which).isEmpty()));
         }
-        value = buildDefault(which);
+        value = valueOf(builtIn, which);
     }
     return addresses;
 }

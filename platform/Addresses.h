@@ -32,9 +32,13 @@ inline constexpr Which kAll[] = {Which::LookupHost, Which::UpdateHost, Which::Fo
 using Given = std::array<std::optional<QString>, 3>;
 
 // The three addresses from the command line's values, the environment and the build.
-// A refused environment value is reported through warn, in Chinese.
+// A refused environment value is reported through warn, in Chinese. An address that none of
+// them names is empty: not set.
 AddressSet resolve(const Given &commandLine, const QProcessEnvironment &environment,
                    const std::function<void(const QString &)> &warn);
+// The same with other built-in addresses than this build's.
+AddressSet resolve(const Given &commandLine, const QProcessEnvironment &environment,
+                   const std::function<void(const QString &)> &warn, const AddressSet &builtIn);
 
 QString &valueOf(AddressSet &addresses, Which which);
 const QString &valueOf(const AddressSet &addresses, Which which);
@@ -49,5 +53,14 @@ QString problemWith(Which which, QStringView value);
 QString optionName(Which which);
 const char *environmentVariable(Which which);
 QString buildDefault(Which which);
+AddressSet buildDefaults();
+
+// What a build carries, in one line of Chinese for the help text: each address, or that it has
+// none.
+QString buildDefaultsText(const AddressSet &builtIn = buildDefaults());
+
+// The three ways to set this address, in Chinese: "选项 --lookup-host、环境变量 BEIAN_LOOKUP_HOST
+// 或构建时的 -DBEIAN_DEFAULT_LOOKUP_HOST".
+QString waysToSet(Which which);
 
 } // namespace Addresses

@@ -92,6 +92,14 @@ help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/beian
   fail "beian-batch-cli --help failed"
 grep -q '用法：beian-batch-cli' <<<"$help" || fail "beian-batch-cli --help is not the Chinese help"
 
+# The installed window without any display: one Chinese line and status 2, no abort.
+status=0
+no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/beian-batch" 2>&1) ||
+  status=$?
+[[ $status == 2 ]] || fail "beian-batch without a display ended with status $status: $no_display"
+grep -q '没有可用的图形显示' <<<"$no_display" ||
+  fail "beian-batch without a display did not say so in Chinese: $no_display"
+
 # Validators: any error or warning fails.
 desktop="$root/usr/share/applications/$app_id.desktop"
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
@@ -111,6 +119,7 @@ cmake --build build-test --target window_colour beian-demo-site
 probe="$PWD/build-test/tests/package/window_colour"
 
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[[ "$exec_line" == beian-batch* ]] || fail "the desktop entry's Exec line does not start beian-batch"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 caption=$(sed -n 's/^Name=//p' "$desktop")
 
@@ -132,12 +141,15 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 update_host="127.0.0.1:$(sed -n 's/^port //p' "$site_out")"
+# A distributor who built without addresses gives them on the entry's Exec line.
+exec_line="${exec_line/#beian-batch/beian-batch --update-host $update_host --lookup-host $update_host}"
 
 # Starts the entry's command and prints the colour of the window's background; the layout is
 # fixed in pixels, and the spot right of the four lower buttons shows nothing but background.
 background_colour() {
   (
-    export PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb BEIAN_UPDATE_HOST="$update_host"
+    export PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb
+    unset BEIAN_LOOKUP_HOST BEIAN_UPDATE_HOST BEIAN_FORUM_URL
     # shellcheck disable=SC2086
     exec $exec_line
   ) >/dev/null 2>&1 &

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Try the program without a lookup service: builds what is missing, starts a small demo site on
 # 127.0.0.1, writes a demo list to import, and starts the program pointed at the site. The site
-# stops when the program ends.
+# stops when the program ends. Without a display there is no window to click: the same list is
+# then looked up by beian-batch-cli against the same site, and the command is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DBEIAN_BUILD_DEMO=ON
-cmake --build build --target beian-batch beian-skin beian-demo-site
+cmake --build build --target beian-batch beian-batch-cli beian-skin beian-demo-site
 
 # The demo list, in the import's format: GBK text with CR LF line ends (these names are ASCII).
 demo_dir="$PWD/build/demo-files"
@@ -32,6 +33,26 @@ done
 port=$(sed -n 's/^port //p' "$site_out")
 site="127.0.0.1:$port"
 
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  # A window on a hidden X server would ask for clicks nobody can make.
+  cli=("$PWD/build/app/beian-batch-cli" "$demo_dir/demo-list.txt" --lookup-host "$site"
+       --timeout 5 --jobs 2)
+  cat >&2 <<TEXT
+demo: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot
+demo: open. The same lookups without a window, with beian-batch-cli against the demo site:
+demo:   ${cli[*]}
+demo: (the demo site answers no-answer.example never; --timeout 5 ends that fetch after 5 s
+demo: instead of 30 s). Running it now; the results follow on standard output.
+TEXT
+  status=0
+  "${cli[@]}" "$@" || status=$?
+  cat >&2 <<TEXT
+demo: beian-batch-cli ended with status $status (3: some domain got no page, as
+demo: no-answer.example never gets one). To see the window, run this script on a desktop.
+TEXT
+  exit 0
+fi
+
 cat >&2 <<TEXT
 demo: the demo site listens on http://$site/
 demo: import $demo_dir/demo-list.txt with "批量导入", then click "批量查询".
@@ -42,8 +63,4 @@ TEXT
 program=("$PWD/build/app/beian-batch" --lookup-host "$site" --update-host "$site" "$@")
 # The file dialogs open in the folder of the demo list.
 cd "$demo_dir"
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "${program[@]}"
-else
-  "${program[@]}"
-fi
+"${program[@]}"

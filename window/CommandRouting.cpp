@@ -6,6 +6,7 @@
 #include "lookup/LookupTexts.h"
 #include "lookup/RowLookup.h"
 #include "platform/Program.h"
+#include "window/AddressNotices.h"
 #include "window/ListCommands.h"
 #include "window/ListView.h"
 #include "window/UpdateCheck.h"
@@ -85,6 +86,12 @@ void Form1::Command2_Click()
         say(nothingToQuery.toString());
         return;
     }
+    // Without a lookup site no row is touched: a row left at "查询中" would look like a site
+    // that did not answer.
+    if (addresses().lookupHost.isEmpty()) {
+        say(AddressNotices::noLookupSite());
+        return;
+    }
 
     m_command2->setText(batchRunningCaption.toString());
     setRowControlsEnabled(*this, false);
@@ -128,6 +135,10 @@ void Form1::cxym_Click()
     const int position = m_listView->selectedPosition();
     if (position == 0 || model()->cell(position, Column::ym).isEmpty()) {
         say(LookupTexts::chooseDomain.toString());
+        return;
+    }
+    if (addresses().lookupHost.isEmpty()) {
+        say(AddressNotices::noLookupSite());
         return;
     }
     // Holding the batch button as well keeps a run from starting while this row waits.

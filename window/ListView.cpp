@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 ListView::ListView(QWidget *parent) : QTableView(parent)
 {
@@ -47,6 +49,31 @@ void ListView::changeEvent(QEvent *event)
 void ListView::fitRowHeight()
 {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+bool ListView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    // Asked only for the cell under the pointer, when the pointer rests: the rows themselves
+    // carry no tooltip, so a million of them cost nothing more.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect cell = visualRect(index);
+    if (index.isValid()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = cell;
+        // The delegate's width for the whole text, margins included, as it draws it.
+        if (itemDelegateForIndex(index)->sizeHint(option, index).width() > cell.width()) {
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
+                               viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 int ListView::selectedPosition() const

@@ -30,6 +30,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A cell whose text is cut off shows the whole of it as a tooltip.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void fitRowHeight();

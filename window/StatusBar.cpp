@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +54,7 @@ void StatusBar::addPanel(const Panel &panel)
     label->setTextFormat(Qt::PlainText);
     label->setFixedWidth(panel.width);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    label->installEventFilter(this);
     auto *box = static_cast<QHBoxLayout *>(layout());
     box->insertWidget(box->count() - 1, label);
     m_panels.push_back(label);
@@ -81,6 +84,19 @@ void StatusBar::setPanelText(int index, const QString &text)
         m_refresh.start();
     }
     Q_EMIT panelTextChanged(index, text);
+}
+
+bool StatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (event->type() != QEvent::ToolTip || !label)
+        return QWidget::eventFilter(watched, event);
+    const int room = label->contentsRect().width() - 2 * label->margin() - 2 * label->indent();
+    if (label->fontMetrics().horizontalAdvance(label->text()) > room)
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), label->text(), label);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void StatusBar::showLatestTexts()

@@ -40,6 +40,10 @@ public:
 Q_SIGNALS:
     void panelTextChanged(int index, const QString &text);
 
+protected:
+    // A panel whose text is cut off shows the whole of it as a tooltip.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showLatestTexts();
 

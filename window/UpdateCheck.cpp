@@ -3,9 +3,13 @@
 #include "lookup/PageFetcher.h"
 #include "platform/Program.h"
 #include "update/VersionFile.h"
+#include "window/AddressNotices.h"
 #include "window/Prompts.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -49,6 +53,12 @@ QString UpdateCheck::versionFileUrl(const QString &updateHost)
 
 void UpdateCheck::gx()
 {
+    // A build without an update server asks nobody, and the program is usable at once.
+    if (m_updateHost.isEmpty()) {
+        unlockWorkingButtons();
+        m_controls.showMessage(AddressNotices::noUpdateServer());
+        return;
+    }
     const QString body = m_controls.fetcher.GetBody(versionFileUrl(m_updateHost));
     if (m_controls.windowGone())
         return;
@@ -85,8 +95,52 @@ void UpdateCheck::unlockWorkingButtons()
 
 void UpdateCheck::OpenForum()
 {
-    if (QDesktopServices::openUrl(QUrl(m_forumUrl)))
+    if (m_forumUrl.isEmpty()) {
+        m_controls.showMessage(AddressNotices::noForum());
         return;
+    }
+    const QUrl url(m_forumUrl);
+    // xdg-open is what Qt itself starts for a web address on this desktop, but Qt starts it
+    // detached and so never learns that it failed. Started here, its exit status tells.
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (!opener.isEmpty()) {
+        startOpener(opener, url);
+        return;
+    }
+    if (QDesktopServices::openUrl(url))
+        return;
+    m_controls.showMessage(AddressNotices::noBrowser(m_forumUrl));
     m_controls.prompts.messageBox(kNoBrowser + m_forumUrl, kForumTitle.toString(),
                                   Prompts::Exclamation);
+}
+
+void UpdateCheck::startOpener(const QString &opener, const QUrl &url)
+{
+    // Owned by the application rather than the window: the browser may still be starting when
+    // the window closes, and the newer-version outcome ends the program right after this.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    // The answer goes to the window only while it is there.
+    QWidget *window = &m_controls.batchCommand;
+    const QString address = m_forumUrl;
+    QObject::connect(process, &QProcess::finished, window,
+                     [this, address](int exitCode, QProcess::ExitStatus status) {
+                         if (m_controls.windowGone())
+                             return;
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             m_controls.showMessage(AddressNotices::browserFailed(address));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, window,
+                     [this, process, address](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         if (!m_controls.windowGone())
+                             m_controls.showMessage(AddressNotices::noBrowser(address));
+                     });
+    process->start();
 }

@@ -6,6 +6,7 @@
 
 class PageFetcher;
 class Prompts;
+class QUrl;
 class QWidget;
 
 // The start-up check of the maker's version file, and the way to the maker's forum. The check
@@ -32,6 +33,7 @@ public:
     };
 
     // Asks the update server at updateHost (optionally with :port); the forum is at forumUrl.
+    // An empty address is one that is not set.
     UpdateCheck(Controls controls, QString updateHost, QString forumUrl);
 
     // Fetches the version file and acts on it. Returns without touching the window when the
@@ -39,7 +41,8 @@ public:
     void gx();
 
     // Opens the forum site in the user's browser without waiting for it. When no browser can
-    // be started, a message says so and gives the address.
+    // be started, or the one started reports a failure, the message line says so and gives the
+    // address; without a forum address it says that none is set.
     void OpenForum();
 
     // How a newer version ends the program. By default the process ends at once with the
@@ -51,6 +54,8 @@ public:
 
 private:
     void unlockWorkingButtons();
+    // Starts the desktop's opener of web pages and reports its failure when it ends.
+    void startOpener(const QString &opener, const QUrl &url);
 
     Controls m_controls;
     const QString m_updateHost;

@@ -7,6 +7,7 @@ using namespace Qt::StringLiterals;
 using Addresses::Which;
 
 Q_DECLARE_METATYPE(Addresses::Which)
+Q_DECLARE_METATYPE(AddressSet)
 
 class TestAddresses : public QObject
 {
@@ -16,8 +17,14 @@ private Q_SLOTS:
     void precedence_data();
     void precedence();
     void buildDefaultsAreTheConfiguredOnes();
+    void builtInAddresses_data();
+    void builtInAddresses();
+    void builtInAddressesInHelp_data();
+    void builtInAddressesInHelp();
     void problems_data();
     void problems();
+    void waysToSet_data();
+    void waysToSet();
 };
 
 void TestAddresses::precedence_data()
@@ -100,6 +107,88 @@ void TestAddresses::buildDefaultsAreTheConfiguredOnes()
                                    QStringLiteral(BEIAN_EXPECTED_FORUM_URL)}));
 }
 
+void TestAddresses::builtInAddresses_data()
+{
+    QTest::addColumn<QString>("builtIn");     // empty: the build sets none
+    QTest::addColumn<QString>("option");      // empty: not given
+    QTest::addColumn<QString>("environment"); // empty: unset
+    QTest::addColumn<QString>("expected");    // empty: not set
+    QTest::addColumn<QString>("warning");     // a piece of the warning; empty: none
+
+    const QString set = u"lookup.distributor.test:8080"_s;
+    QTest::newRow("none built in, nothing given: not set")
+        << QString() << QString() << QString() << QString() << QString();
+    QTest::newRow("none built in, environment")
+        << QString() << QString() << u"env.test"_s << u"env.test"_s << QString();
+    QTest::newRow("none built in, option")
+        << QString() << u"opt.test"_s << QString() << u"opt.test"_s << QString();
+    QTest::newRow("none built in, malformed environment: not set")
+        << QString() << QString() << u"http://env.test/"_s << QString() << u"视为未设置"_s;
+    QTest::newRow("built in, nothing given") << set << QString() << QString() << set << QString();
+    QTest::newRow("built in, environment over it")
+        << set << QString() << u"env.test"_s << u"env.test"_s << QString();
+    QTest::newRow("built in, option over it")
+        << set << u"opt.test"_s << u"env.test"_s << u"opt.test"_s << QString();
+    QTest::newRow("built in, malformed environment gives it")
+        << set << QString() << u"env.test/x"_s << set << u"已改用内置地址"_s;
+}
+
+void TestAddresses::builtInAddresses()
+{
+    QFETCH(QString, builtIn);
+    QFETCH(QString, option);
+    QFETCH(QString, environment);
+    QFETCH(QString, expected);
+    QFETCH(QString, warning);
+
+    Addresses::Given given;
+    if (!option.isEmpty())
+        given[0] = option;
+    QProcessEnvironment variables;
+    if (!environment.isEmpty())
+        variables.insert(u"BEIAN_LOOKUP_HOST"_s, environment);
+    QStringList warnings;
+    const AddressSet addresses = Addresses::resolve(
+        given, variables, [&warnings](const QString &line) { warnings.append(line); },
+        AddressSet{builtIn, {}, {}});
+
+    QCOMPARE(addresses, (AddressSet{expected, {}, {}}));
+    QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QVERIFY2(warnings.constFirst().contains(warning), qPrintable(warnings.constFirst()));
+}
+
+void TestAddresses::builtInAddressesInHelp_data()
+{
+    QTest::addColumn<AddressSet>("builtIn");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("absent"); // a piece that must not show
+
+    QTest::newRow("none") << AddressSet{} << QStringList{u"内置地址：无"_s, u"未内置任何地址"_s}
+                          << u"备案查询网站"_s;
+    QTest::newRow("all three") << AddressSet{u"l.test"_s, u"u.test:81"_s, u"https://f.test/"_s}
+                               << QStringList{u"备案查询网站 l.test"_s, u"更新服务器 u.test:81"_s,
+                                              u"官方论坛 https://f.test/"_s}
+                               << u"未内置"_s;
+    QTest::newRow("the lookup site only")
+        << AddressSet{u"l.test"_s, {}, {}}
+        << QStringList{u"备案查询网站 l.test"_s, u"更新服务器 未内置"_s, u"官方论坛 未内置"_s}
+        << u"无"_s;
+}
+
+void TestAddresses::builtInAddressesInHelp()
+{
+    QFETCH(AddressSet, builtIn);
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, absent);
+
+    const QString text = Addresses::buildDefaultsText(builtIn);
+    for (const QString &piece : pieces)
+        QVERIFY2(text.contains(piece), qPrintable(text));
+    QVERIFY2(!text.contains(absent), qPrintable(text));
+    QVERIFY2(!text.contains(u'\n'), qPrintable(text));
+}
+
 void TestAddresses::problems_data()
 {
     QTest::addColumn<Which>("which");
@@ -145,6 +234,28 @@ void TestAddresses::problems()
                         [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }),
             qPrintable(problem));
     }
+}
+
+void TestAddresses::waysToSet_data()
+{
+    QTest::addColumn<Which>("which");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lookup") << Which::LookupHost
+                            << u"选项 --lookup-host、环境变量 BEIAN_LOOKUP_HOST 或构建时的 "
+                               u"-DBEIAN_DEFAULT_LOOKUP_HOST"_s;
+    QTest::newRow("update") << Which::UpdateHost
+                            << u"选项 --update-host、环境变量 BEIAN_UPDATE_HOST 或构建时的 "
+                               u"-DBEIAN_DEFAULT_UPDATE_HOST"_s;
+    QTest::newRow("forum") << Which::ForumUrl
+                           << u"选项 --forum-url、环境变量 BEIAN_FORUM_URL 或构建时的 "
+                              u"-DBEIAN_DEFAULT_FORUM_URL"_s;
+}
+
+void TestAddresses::waysToSet()
+{
+    QFETCH(Which, which);
+    QFETCH(QString, expected);
+    QCOMPARE(Addresses::waysToSet(which), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAddresses)

@@ -9,7 +9,7 @@ FakeBrowser::FakeBrowser()
     install();
 }
 
-bool FakeBrowser::install()
+bool FakeBrowser::install(int exitStatus)
 {
     QFile::remove(m_dir.filePath(u"opened.txt"_s));
     QFile script(m_dir.filePath(u"xdg-open"_s));
@@ -17,7 +17,8 @@ bool FakeBrowser::install()
         return false;
     // Only shell built-ins: PATH holds nothing but this folder.
     script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" +
-                 QFile::encodeName(m_dir.filePath(u"opened.txt"_s)) + "\"\n");
+                 QFile::encodeName(m_dir.filePath(u"opened.txt"_s)) + "\"\nexit " +
+                 QByteArray::number(exitStatus) + '\n');
     script.close();
     return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -11,8 +11,9 @@ public:
     FakeBrowser();
 
     QString path() const { return m_dir.path(); }
-    // Writes the script (again), and forgets the addresses opened so far.
-    bool install();
+    // Writes the script (again), and forgets the addresses opened so far. The script notes the
+    // address and ends with exitStatus: not 0 is a browser that could not show the page.
+    bool install(int exitStatus = 0);
     // Takes the script away, as on a system without a browser.
     bool uninstall();
     // The addresses opened so far, one a line.

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void addressCarriesDomainAsHeld();
     void closingDuringFetchLeavesWindowAlone_data();
     void closingDuringFetchLeavesWindowAlone();
+    void noLookupSiteChangesNoRow_data();
+    void noLookupSiteChangesNoRow();
 };
 
 void TestBatchQuery::threeRows()
@@ -313,6 +315,46 @@ void TestBatchQuery::closingDuringFetchLeavesWindowAlone()
     QCOMPARE(columnTexts(form, Column::zt), states);
     QCOMPARE(form.model()->cell(heldRow, Column::bei), u"旧号"_s);
     QCOMPARE(site.asked(), domains.first(heldRow));
+}
+
+void TestBatchQuery::noLookupSiteChangesNoRow_data()
+{
+    QTest::addColumn<bool>("popup"); // the popup's single query instead of the batch button
+    QTest::newRow("batch button") << false;
+    QTest::newRow("popup query of the selected row") << true;
+}
+
+void TestBatchQuery::noLookupSiteChangesNoRow()
+{
+    QFETCH(bool, popup);
+
+    Form1 form(AddressSet{{}, u"update.test"_s, u"http://forum.test/"_s});
+    showScripted(form);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.model()->appendRows({u"a.example"_s, u"b.example"_s});
+    form.model()->setCell(1, Column::bei, u"京ICP备00000001号"_s);
+    form.model()->setCell(1, Column::zt, kDone);
+    const QStringList bei = columnTexts(form, Column::bei);
+    const QStringList zt = columnTexts(form, Column::zt);
+    QSignalSpy spy(form.s1(), &StatusBar::panelTextChanged);
+
+    if (popup) {
+        form.ListView1()->selectRow(1);
+        form.menuEntry(u"cxym")->trigger();
+    } else {
+        form.Command2()->click();
+    }
+
+    const QString notice = u"未设置备案查询网站，请用选项 --lookup-host、环境变量 "
+                           u"BEIAN_LOOKUP_HOST 或构建时的 "
+                           u"-DBEIAN_DEFAULT_LOOKUP_HOST 指定.."_s;
+    QCOMPARE(messages(spy), QStringList{notice});
+    QCOMPARE(form.s1()->panelText(2), notice);
+    QCOMPARE(columnTexts(form, Column::ym), (QStringList{u"a.example"_s, u"b.example"_s}));
+    QCOMPARE(columnTexts(form, Column::bei), bei);
+    QCOMPARE(columnTexts(form, Column::zt), zt);
+    QCOMPARE(form.Command2()->text(), u"批量查询"_s);
+    QCOMPARE(controlStates(form), kAllEnabled);
 }
 
 QTEST_MAIN(TestBatchQuery)

@@ -3,7 +3,10 @@
 #include "LocalHttpServer.h"
 #include "VncKeyboard.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +20,8 @@ class TestProgram : public QObject
 
 private Q_SLOTS:
     void newerVersionOpensForumAndEnds();
+    void noDisplaySaysSoAndEnds_data();
+    void noDisplaySaysSoAndEnds();
 };
 
 void TestProgram::newerVersionOpensForumAndEnds()
@@ -67,6 +72,58 @@ void TestProgram::newerVersionOpensForumAndEnds()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(requests.load(), 1);
     QTRY_COMPARE(browser.opened(), u"http://forum.korvane.test/\n"_s);
+}
+
+void TestProgram::noDisplaySaysSoAndEnds_data()
+{
+    QTest::addColumn<QString>("display");        // empty: unset
+    QTest::addColumn<QString>("waylandDisplay"); // empty: unset
+    QTest::addColumn<QString>("platform");       // QT_QPA_PLATFORM; empty: unset
+
+    // An X display number with no server behind it.
+    int unused = 4321;
+    while (QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(unused)))
+        ++unused;
+    const QString nowhere = u":%1"_s.arg(unused);
+    QTest::newRow("nothing names a display") << QString() << QString() << QString();
+    QTest::newRow("an X display that does not exist") << nowhere << QString() << QString();
+    QTest::newRow("xcb asked for, its display does not exist") << nowhere << QString() << u"xcb"_s;
+    QTest::newRow("a Wayland display that does not exist")
+        << QString() << u"beian-no-such-wayland"_s << QString();
+}
+
+void TestProgram::noDisplaySaysSoAndEnds()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(QString, platform);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] :
+         {std::pair{u"DISPLAY"_s, display}, std::pair{u"WAYLAND_DISPLAY"_s, waylandDisplay},
+          std::pair{u"QT_QPA_PLATFORM"_s, platform}}) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
+    env.remove(u"XDG_SESSION_TYPE"_s);
+    // A core file, if the program aborted, would land in a folder of the test's own.
+    QTemporaryDir folder;
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(BEIAN_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForFinished(60000));
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             u"beian-batch：没有可用的图形显示，无法打开窗口。不开窗口查询域名请用 beian-batch-cli "
+             u"文件，或 beian-batch --batch 文件。\n"_s);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 QTEST_MAIN(TestProgram)

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void skinFileIsFound();
     void formLoadAppliesInstalledSkin();
     void formLoadRunsInOrder();
+    void formLoadWithoutUpdateServer();
     void closingDuringUpdateCheckEndsProgram();
 };
 
@@ -340,6 +341,27 @@ void TestStartUp::formLoadRunsInOrder()
                             .arg(centre.y())
                             .arg(screenCentre.x())
                             .arg(screenCentre.y())));
+}
+
+void TestStartUp::formLoadWithoutUpdateServer()
+{
+    // A build from source, started with nothing set: the window opens usable and says why it
+    // did not check for updates, with no box to close first.
+    Form1 form(AddressSet{});
+    form.prompts().setScripted(true);
+    QList<int> exits;
+    form.updateCheck().setExitFunction([&](int code) { exits.append(code); });
+
+    form.Form_Load();
+
+    QVERIFY(form.isVisible());
+    QVERIFY(form.prompts().asked().empty());
+    QVERIFY(exits.isEmpty());
+    for (QWidget *button :
+         {form.Command1(0), form.Command1(2), form.Command1(3), form.Command2(), form.Command1(4)})
+        QVERIFY(button->isEnabled());
+    QCOMPARE(form.s1()->panelText(2), u"未设置更新服务器，不检测更新.."_s);
+    QCOMPARE(form.s1()->panelText(3), u"V1.1.0"_s);
 }
 
 void TestStartUp::closingDuringUpdateCheckEndsProgram()

@@ -1,10 +1,13 @@
 #include "window/StatusBar.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +20,8 @@ private Q_SLOTS:
     void rapidChangesEndShowingTheLatest();
     void panelsOutsideTheBarAreIgnored();
     void seenAsStatusBarWithItsPanels();
+    void cutOffTextAsToolTip_data();
+    void cutOffTextAsToolTip();
 
 private:
     static void addPanels(StatusBar &bar)
@@ -112,6 +117,40 @@ void TestStatusBar::seenAsStatusBarWithItsPanels()
     // A new message reaches the tools through the panel.
     bar->setPanelText(2, u"查询完毕.."_s);
     QTRY_COMPARE(seen->child(1)->text(QAccessible::Name), u"查询完毕.."_s);
+}
+
+void TestStatusBar::cutOffTextAsToolTip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tip");
+    QTest::newRow("fits") << u"查询完毕.."_s << false;
+    QTest::newRow("cut off") << u"未设置备案查询网站，请用选项 --lookup-host、环境变量 "
+                                u"BEIAN_LOOKUP_HOST 或构建时的 -DBEIAN_DEFAULT_LOOKUP_HOST 指定.."_s
+                             << true;
+}
+
+void TestStatusBar::cutOffTextAsToolTip()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, tip);
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    StatusBar bar;
+    addPanels(bar);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setPanelText(2, text);
+    QLabel *panel = bar.panel(2);
+    QTRY_COMPARE(panel->text(), text);
+
+    const QPoint pos = panel->rect().center();
+    QHelpEvent event(QEvent::ToolTip, pos, panel->mapToGlobal(pos));
+    QApplication::sendEvent(panel, &event);
+
+    QCOMPARE(QToolTip::isVisible(), tip);
+    if (tip)
+        QCOMPARE(QToolTip::text(), text);
 }
 
 QTEST_MAIN(TestStatusBar)

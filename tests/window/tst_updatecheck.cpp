@@ -59,6 +59,9 @@ private Q_SLOTS:
     void currentVersionUnlocksButtonsInOrder();
     void forumButtonOpensBrowserAndKeepsRunning();
     void forumButtonWithoutBrowserSaysSo();
+    void noUpdateServerAsksNobody();
+    void forumNotShown_data();
+    void forumNotShown();
 
 private:
     FakeBrowser m_browser;
@@ -202,6 +205,89 @@ void TestUpdateCheck::forumButtonWithoutBrowserSaysSo()
              u"无法启动浏览器打开官方论坛，请手动访问：\r\n"_s + QString::fromLatin1(kForumUrl));
     QVERIFY(form.isVisible());
     QCOMPARE(m_browser.opened(), QString());
+}
+
+void TestUpdateCheck::noUpdateServerAsksNobody()
+{
+    Form1 form(AddressSet{u"lookup.test"_s, {}, QString::fromLatin1(kForumUrl)});
+    form.prompts().setScripted(true);
+    QList<int> exits;
+    form.updateCheck().setExitFunction([&](int code) { exits.append(code); });
+    EnableRecorder recorder;
+    for (QWidget *button : workingButtons(form))
+        button->installEventFilter(&recorder);
+
+    form.updateCheck().gx();
+
+    QVERIFY(form.prompts().asked().empty());
+    QVERIFY(allEnabled(form, true));
+    QCOMPARE(recorder.order,
+             (QStringList{u"Command1_0"_s, u"Command1_2"_s, u"Command1_3"_s, u"Command2"_s}));
+    QCOMPARE(form.s1()->panelText(2), u"未设置更新服务器，不检测更新.."_s);
+    QVERIFY(exits.isEmpty());
+    QCOMPARE(m_browser.opened(), QString());
+}
+
+void TestUpdateCheck::forumNotShown_data()
+{
+    QTest::addColumn<QString>("forumUrl");
+    QTest::addColumn<int>("opener"); // -1: none on the path; else the exit status of the one there
+    QTest::addColumn<QString>("panel2");
+    QTest::addColumn<bool>("messageBox");
+    QTest::addColumn<QString>("opened"); // what the opener was asked to open
+
+    const QString forum = QString::fromLatin1(kForumUrl);
+    QTest::newRow("no forum address")
+        << QString() << 0
+        << u"未设置官方论坛的地址，可用选项 --forum-url、环境变量 BEIAN_FORUM_URL 或构建时的 "
+           u"-DBEIAN_DEFAULT_FORUM_URL 指定.."_s
+        << false << QString();
+    QTest::newRow("no opener") << forum << -1
+                               << u"无法启动浏览器打开官方论坛，请手动访问 "_s + forum + u" .."_s
+                               << true << QString();
+    QTest::newRow("opener fails") << forum << 4
+                                  << u"浏览器未能打开官方论坛，请手动访问 "_s + forum + u" .."_s
+                                  << false << forum + u'\n';
+    QTest::newRow("opener cannot be run")
+        << forum << -2 << u"无法启动浏览器打开官方论坛，请手动访问 "_s + forum + u" .."_s << false
+        << QString();
+}
+
+void TestUpdateCheck::forumNotShown()
+{
+    QFETCH(QString, forumUrl);
+    QFETCH(int, opener);
+    QFETCH(QString, panel2);
+    QFETCH(bool, messageBox);
+    QFETCH(QString, opened);
+
+    if (opener == -1) {
+        QVERIFY(m_browser.uninstall());
+    } else if (opener == -2) {
+        // There, but not a program that can run.
+        QVERIFY(m_browser.install());
+        QVERIFY(QFile::setPermissions(m_browser.path() + u"/xdg-open"_s,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile script(m_browser.path() + u"/xdg-open"_s);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/no/such/interpreter\n");
+        script.close();
+    } else {
+        QVERIFY(m_browser.install(opener));
+    }
+    Form1 form(forumAt(forumUrl));
+    form.prompts().setScripted(true);
+    if (messageBox)
+        form.prompts().queueMessageAnswer(QMessageBox::Ok);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QTest::mouseClick(form.Command1(4), Qt::LeftButton);
+
+    QTRY_COMPARE(form.s1()->panelText(2), panel2);
+    QCOMPARE(form.prompts().asked().size(), size_t(messageBox ? 1 : 0));
+    QCOMPARE(m_browser.opened(), opened);
+    QVERIFY(form.isVisible());
 }
 
 QTEST_MAIN(TestUpdateCheck)

@@ -2,6 +2,7 @@
 // user runs them from a shell on a server: no display, no Qt platform set, a lookup site on
 // loopback. Every test runs once for each program.
 #include "BatchProcess.h"
+#include "LocalHttpServer.h"
 #include "LookupSite.h"
 #include "TestFiles.h"
 
@@ -141,6 +142,12 @@ private Q_SLOTS:
     void jobsKeepThatManyInFlight();
     void delaySpacesRequests();
     void retriesRowsWithoutPage();
+    void reasonsForReal_data();
+    void reasonsForReal();
+    void siteThatLimitsTheRate();
+    void listsAsWritten_data();
+    void listsAsWritten();
+    void noLookupSiteSet();
 };
 
 void TestBatchMode::sameVerdictsAndBytesAsWindowExport_data()
@@ -595,6 +602,241 @@ void TestBatchMode::initTestCase_data()
     QTest::addColumn<bool>("cli");
     QTest::newRow("beian-batch --batch") << QStringLiteral(BEIAN_PROGRAM) << false;
     QTest::newRow("beian-batch-cli") << QStringLiteral(BEIAN_CLI_PROGRAM) << true;
+}
+
+namespace {
+
+// A lookup site that answers each domain in its own way: busy first, always busy, round in
+// circles, too much, cut off, silent.
+class DifficultSite
+{
+public:
+    DifficultSite()
+    {
+        const std::string page = LookupSite::registeredPage(u"京ICP备9号"_s).toStdString();
+        auto &http = m_server.server();
+        http.Get("/search/busy.example",
+                 [this, page](const httplib::Request &, httplib::Response &res) {
+                     if (m_busyAnswers++ == 0) {
+                         res.status = 503;
+                         res.set_header("Retry-After", "1");
+                         res.set_content("<p>busy</p>", "text/html");
+                         return;
+                     }
+                     res.set_content(page, "text/html; charset=utf-8");
+                 });
+        http.Get("/search/down.example", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 503;
+            res.set_content("<p>down</p>", "text/html");
+        });
+        http.Get("/search/loop.example", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("/search/loop.example");
+        });
+        http.Get("/search/big.example", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(5 * 1024 * 1024, 'x'), "text/html");
+        });
+        http.Get("/search/cut.example", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(100000, "text/html",
+                                     [](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (offset > 0)
+                                             return false; // the connection ends here
+                                         const std::string half(50000, 'x');
+                                         sink.write(half.data(), half.size());
+                                         return true;
+                                     });
+        });
+        const auto gate = m_server.addGate();
+        http.Get("/search/silent.example",
+                 [gate](const httplib::Request &, httplib::Response &res) {
+                     gate->pass();
+                     res.set_content("late", "text/html");
+                 });
+        m_server.start();
+    }
+
+    QString host() const { return m_server.host(); }
+
+private:
+    LocalHttpServer m_server;
+    std::atomic<int> m_busyAnswers = 0;
+};
+
+} // namespace
+
+void TestBatchMode::reasonsForReal_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("reason"); // empty: null
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("503, then a page after its Retry-After")
+        << u"busy.example"_s << QStringList() << u"registered"_s << QString() << 2 << 0;
+    QTest::newRow("503 on every try") << u"down.example"_s << QStringList{u"--retries=1"_s}
+                                      << u"no-page"_s << u"http-503"_s << 2 << 3;
+    QTest::newRow("redirect loop") << u"loop.example"_s << QStringList{u"--retries=0"_s}
+                                   << u"no-page"_s << u"too-many-redirects"_s << 1 << 3;
+    QTest::newRow("too large") << u"big.example"_s << QStringList{u"--retries=0"_s, u"--jobs=64"_s}
+                               << u"no-page"_s << u"too-large"_s << 1 << 3;
+    QTest::newRow("connection cut") << u"cut.example"_s << QStringList{u"--retries=0"_s}
+                                    << u"no-page"_s << u"connection-cut"_s << 1 << 3;
+    QTest::newRow("time-out") << u"silent.example"_s
+                              << QStringList{u"--retries=0"_s, u"--timeout=1"_s} << u"no-page"_s
+                              << u"timeout"_s << 1 << 3;
+    QTest::newRow("refused") << u"a.example"_s
+                             << QStringList{u"--retries=0"_s, u"--lookup-host=127.0.0.1:%1"_s.arg(
+                                                                  unusedLoopbackPort())}
+                             << u"no-page"_s << u"refused"_s << 1 << 3;
+    QTest::newRow("name not resolved")
+        << u"a.example"_s << QStringList{u"--retries=0"_s, u"--lookup-host=no-such-site.invalid"_s}
+        << u"no-page"_s << u"name-not-resolved"_s << 1 << 3;
+}
+
+void TestBatchMode::reasonsForReal()
+{
+    QFETCH(QString, domain);
+    QFETCH(QStringList, options);
+    QFETCH(QString, verdict);
+    QFETCH(QString, reason);
+    QFETCH(int, attempts);
+    QFETCH(int, status);
+
+    DifficultSite site;
+    const Finished batch = runBatch(
+        site.host(), QStringList{u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s} + options,
+        domain.toUtf8() + '\n');
+
+    QCOMPARE(batch.status, status);
+    const QJsonObject row = QJsonDocument::fromJson(batch.out).object();
+    QCOMPARE(row.value(u"verdict"_s).toString(), verdict);
+    QCOMPARE(row.value(u"reason"_s),
+             reason.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason));
+    QCOMPARE(row.value(u"attempts"_s).toInt(), attempts);
+    // The summary counts the rows without a page by reason, in Chinese.
+    if (status == 3)
+        QVERIFY2(QString::fromUtf8(batch.err).contains(u"未取得页面 1（"_s), batch.err.constData());
+}
+
+void TestBatchMode::siteThatLimitsTheRate()
+{
+    // Requests closer than the site's spacing are refused with 429 until the run slows down.
+    constexpr int kSpacingMs = 300;
+    LocalHttpServer server;
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point last{};
+    int refusals = 0;
+    int answers = 0;
+    const std::string page = LookupSite::registeredPage(u"京ICP备9号"_s).toStdString();
+    server.server().Get(R"(/search/(.*))", [&](const httplib::Request &, httplib::Response &res) {
+        const std::lock_guard lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(kSpacingMs)) {
+            ++refusals;
+            res.status = 429;
+            res.set_header("Retry-After", "1");
+            res.set_content("slow down", "text/plain");
+            return;
+        }
+        last = now;
+        ++answers;
+        res.set_content(page, "text/html; charset=utf-8");
+    });
+    server.start();
+    QByteArray list;
+    for (int i = 1; i <= 8; ++i)
+        list += "d" + QByteArray::number(i) + ".example\n";
+
+    const Finished batch = runBatch(server.host(),
+                                    {u"--batch"_s, u"-"_s, u"--format"_s, u"csv"_s, u"--jobs"_s,
+                                     u"4"_s, u"--retries"_s, u"5"_s},
+                                    list);
+
+    QCOMPARE(batch.status, 0);
+    QVERIFY2(batch.err.contains("已备案 8"), batch.err.constData());
+    const std::lock_guard lock(mutex);
+    QCOMPARE(answers, 8);
+    // The first burst meets refusals; once slowed, the run keeps the site's pace.
+    QVERIFY(refusals > 0);
+    QVERIFY2(refusals < 8, qPrintable(QString::number(refusals)));
+}
+
+void TestBatchMode::listsAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("summary"); // a piece of it
+
+    QTest::newRow("LF") << QByteArray("a.example\nb.example\n")
+                        << QStringList{u"a.example"_s, u"b.example"_s} << u"已备案 2"_s;
+    QTest::newRow("CR") << QByteArray("a.example\rb.example")
+                        << QStringList{u"a.example"_s, u"b.example"_s} << u"已备案 2"_s;
+    QTest::newRow("CR LF and LF mixed, blank lines")
+        << QByteArray("a.example\r\n\n  \nb.example\n")
+        << QStringList{u"a.example"_s, u"b.example"_s} << u"跳过空行 2"_s;
+    QTest::newRow("UTF-8 without a mark")
+        << u"中文域名.cn\n"_s.toUtf8() << QStringList{u"中文域名.cn"_s} << u"已备案 1"_s;
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xef\xbb\xbfreg-1.example\n")
+                                       << QStringList{u"reg-1.example"_s} << u"已备案 1"_s;
+    QTest::newRow("UTF-16 LE with a mark")
+        << QByteArray("\xff\xfe") +
+               QByteArray(reinterpret_cast<const char *>(u"例子.cn\nb.example"), 2 * 15)
+        << QStringList{u"例子.cn"_s, u"b.example"_s} << u"已备案 2"_s;
+    QTest::newRow("GBK") << QByteArray("\xc0\xfd\xd7\xd3.cn\r\n") << QStringList{u"例子.cn"_s}
+                         << u"已备案 1"_s;
+    QTest::newRow("web addresses, blanks, repeats")
+        << QByteArray(" http://www.a.example/x?y \nhttps://user@b.example:8443/\na.example\n"
+                      "www.a.example\n")
+        << QStringList{u"www.a.example"_s, u"b.example"_s, u"a.example"_s}
+        << u"重复的域名只查询一次，合并 1 行"_s;
+    QTest::newRow("lines that are no host name")
+        << QByteArray("a b.example\nx!.example\nok.example\n") << QStringList{u"ok.example"_s}
+        << u"无效 2"_s;
+}
+
+void TestBatchMode::listsAsWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, summary);
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, bytes));
+
+    const Finished batch = runBatch(site.host(), {u"--batch"_s, input, u"--format"_s, u"jsonl"_s});
+
+    QStringList sorted = site.asked();
+    sorted.sort();
+    asked.sort();
+    QCOMPARE(sorted, asked);
+    QVERIFY2(QString::fromUtf8(batch.err).contains(summary), batch.err.constData());
+    // Every line that is not blank has its place in the output, repeats included.
+    for (const QByteArray &line : batch.out.split('\n')) {
+        if (!line.isEmpty())
+            QVERIFY2(!QJsonDocument::fromJson(line).isNull(), line.constData());
+    }
+}
+
+void TestBatchMode::noLookupSiteSet()
+{
+    if (!QStringLiteral(BEIAN_BUILT_IN_LOOKUP_HOST).isEmpty())
+        QSKIP("this build has a lookup site of its own");
+    QProcess program;
+    QProcessEnvironment env = headless(QString());
+    env.remove(u"BEIAN_LOOKUP_HOST"_s);
+    program.setProcessEnvironment(env);
+    // The input is never read: the program says what is missing first.
+    program.start(programUnderTest(), argumentsFor({u"--batch"_s, u"-"_s}));
+    const Finished refused = finish(program);
+
+    QCOMPARE(refused.status, 2);
+    const QString said = QString::fromUtf8(refused.err);
+    QVERIFY2(said.contains(u"没有设置备案查询网站"_s) && said.contains(u"--lookup-host"_s) &&
+                 said.contains(u"BEIAN_LOOKUP_HOST"_s),
+             qPrintable(said));
+    QVERIFY(refused.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBatchMode)

@@ -237,6 +237,8 @@ private Q_SLOTS:
     void fileDialogLeavesNextInputToWindow();
     void fileChoicesListFiles_data();
     void fileChoicesListFiles();
+    void importListsAsWritten_data();
+    void importListsAsWritten();
     void fileDialogOffersLastFileAgain_data();
     void fileDialogOffersLastFileAgain();
     void inputBoxLeavesNextInputToWindow_data();
@@ -311,6 +313,49 @@ void TestRealDialogs::fileDialogLeavesNextInputToWindow()
     QVERIFY(QApplication::focusWidget() != form.Command2());
     QCOMPARE(QApplication::focusWidget()->window(), &form);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestRealDialogs::importListsAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("LF line ends")
+        << QByteArray("b.example\nc.example\n") << QStringList{u"b.example"_s, u"c.example"_s};
+    QTest::newRow("UTF-8 with Chinese names")
+        << u"中文域名.cn\n例子.中国\n"_s.toUtf8() << QStringList{u"中文域名.cn"_s, u"例子.中国"_s};
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xef\xbb\xbfreg-1.example\r\n") << QStringList{u"reg-1.example"_s};
+}
+
+void TestRealDialogs::importListsAsWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"domains.txt"_s);
+    QVERIFY(writeFile(path, bytes));
+    Form1 form;
+    showWithOneRow(form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // The import button, and its real dialog answered with the file's name and Enter.
+    QFileDialog *dialog = form.CommonDialog1();
+    QString problem = u"the dialog never came up"_s;
+    const auto drive = whenReady(activeDialog(dialog), [&] {
+        problem = closeDialog(dialog, path, Way::Enter);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    clickThroughWindow(form.Command1(2));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    backToWindow(form);
+
+    QCOMPARE(columnTexts(form, Column::ym), QStringList{u"a.example"_s} + rows);
+    // The count is of the whole list, as the import says it.
+    QCOMPARE(form.s1()->panelText(2), u"导入完毕，共导入%1个域名。"_s.arg(rows.size() + 1));
 }
 
 void TestRealDialogs::fileChoicesListFiles_data()

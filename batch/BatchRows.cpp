@@ -67,7 +67,10 @@ InvalidReason BatchRows::hostOf(QStringView line, QString &host)
 bool BatchRows::read(const ImportLines &lines)
 {
     m_rows.reserve(size_t(lines.size()));
-    QStringList fresh;
+    // The distinct hosts, as pieces of the input's own text: a million rows cost no string of
+    // their own on the way into the list.
+    QList<QByteArrayView> fresh;
+    QHash<QByteArrayView, int> seen;
     for (QByteArrayView bytes : lines) {
         const QString line = QString::fromUtf8(bytes);
         if (line.trimmed().isEmpty()) {
@@ -81,19 +84,24 @@ bool BatchRows::read(const ImportLines &lines)
             ++m_invalid;
             row.text = int(m_invalidTexts.size());
             m_invalidTexts.push_back(line.trimmed().toUtf8());
-        } else if (const auto seen = m_seen.constFind(host); seen != m_seen.cend()) {
+            m_rows.push_back(row);
+            continue;
+        }
+        // The host is a piece of the line: blanks and the parts of a web address cut away.
+        const QByteArray hostUtf8 = host.toUtf8();
+        const QByteArrayView piece = bytes.sliced(bytes.indexOf(hostUtf8), hostUtf8.size());
+        if (const auto known = seen.constFind(piece); known != seen.cend()) {
             ++m_merged;
-            row.asked = *seen;
+            row.asked = *known;
         } else {
             row.asked = m_asked.count() + int(fresh.size()) + 1;
-            m_seen.insert(host, row.asked);
-            fresh.append(host);
+            seen.insert(piece, row.asked);
+            fresh.append(piece);
         }
         m_rows.push_back(row);
     }
-    m_seen.clear();
-    m_seen.squeeze();
-    return m_asked.appendRows(fresh);
+    seen.clear();
+    return m_asked.appendUtf8Rows(fresh);
 }
 
 QByteArrayView BatchRows::domain(int row) const

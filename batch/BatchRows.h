@@ -27,7 +27,8 @@ enum class InvalidReason {
 class BatchRows
 {
 public:
-    // Cleans the lines. False when the list cannot hold them (the import's own limit).
+    // Cleans the lines, whose text must stay until this returns. False when the list cannot
+    // hold them (the import's own limit).
     bool read(const ImportLines &lines);
 
     // Output rows, 1 to count().
@@ -63,7 +64,6 @@ private:
     std::vector<Row> m_rows;
     std::vector<QByteArray> m_invalidTexts;
     DomainListModel m_asked;
-    QHash<QString, int> m_seen;
     int m_skipped = 0;
     int m_invalid = 0;
     int m_merged = 0;

@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 using Format = BatchOptions::Format;
 
@@ -85,7 +87,8 @@ bool RunWriter::writeRow(int row)
     appendRow(row);
     const bool written = m_buffer.isEmpty() || m_output.write(m_buffer);
     m_buffer.clear();
-    return written;
+    // Rows that waited for a slow one go out in pieces, not gathered whole.
+    return written && m_output.flushIfFull();
 }
 
 bool RunWriter::writeReady()
@@ -168,15 +171,32 @@ void RunWriter::appendRow(int row)
             m_buffer.append(line.toUtf8());
         return;
     }
-    const QByteArray verdictText = verdict.text().toUtf8();
-    const QByteArray reasonText = verdict.reasonText().toUtf8();
-    const QByteArray verdictName = verdict.name();
-    const QByteArray reasonName = verdict.reasonName();
-    const QByteArray checkedAt = result.ended ? QDateTime::fromMSecsSinceEpoch(result.answeredAtMs)
-                                                    .toUTC()
-                                                    .toString(Qt::ISODate)
-                                                    .toLatin1()
-                                              : QByteArray();
+    // The texts of a verdict without a reason are the same for every row: made once.
+    static const auto perKind = [](auto make) {
+        std::array<QByteArray, 7> texts;
+        for (int kind = 0; kind < 7; ++kind)
+            texts[size_t(kind)] = make(RowVerdict{static_cast<RowVerdict::Kind>(kind)});
+        return texts;
+    };
+    static const std::array<QByteArray, 7> verdictTexts =
+        perKind([](const RowVerdict &v) { return v.text().toUtf8(); });
+    static const std::array<QByteArray, 7> verdictNames =
+        perKind([](const RowVerdict &v) { return v.name(); });
+    const QByteArray &verdictText = verdictTexts[size_t(verdict.kind)];
+    const QByteArray &verdictName = verdictNames[size_t(verdict.kind)];
+    const bool withReason =
+        verdict.kind == RowVerdict::Kind::NoPage || verdict.kind == RowVerdict::Kind::Invalid;
+    const QByteArray reasonText = withReason ? verdict.reasonText().toUtf8() : QByteArray();
+    const QByteArray reasonName = withReason ? verdict.reasonName() : QByteArray();
+    // Answers come many a second: the time's text is made once a second.
+    if (result.ended && result.answeredAtMs / 1000 != m_timeSecond) {
+        m_timeSecond = result.answeredAtMs / 1000;
+        m_timeText = QDateTime::fromMSecsSinceEpoch(m_timeSecond * 1000)
+                         .toUTC()
+                         .toString(Qt::ISODate)
+                         .toLatin1();
+    }
+    const QByteArrayView checkedAt = result.ended ? QByteArrayView(m_timeText) : QByteArrayView();
     ResultFormats::Record record{row,
                                  domain,
                                  numberColumn,

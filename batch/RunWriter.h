@@ -64,6 +64,8 @@ private:
     std::vector<Result> m_results; // by position in asked
     int m_next = 1;                // the first row not yet written
     QByteArray m_buffer;
+    qint64 m_timeSecond = -1;
+    QByteArray m_timeText;
     int m_counts[7] = {};
     std::vector<std::pair<QString, int>> m_reasons;
 };

@@ -92,11 +92,13 @@ double timeCurlParallel(const QStringList &addresses, int parallel)
                                    u"--config"_s, config.fileName()});
 }
 
-SiteProcess::SiteProcess(int delayMs)
+SiteProcess::SiteProcess(int delayMs, bool gzipBomb)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationDirPath() + u"/bench_site"_s,
-                    {QString::number(delayMs)});
+    QStringList arguments{QString::number(delayMs)};
+    if (gzipBomb)
+        arguments << u"bomb"_s;
+    m_process.start(QCoreApplication::applicationDirPath() + u"/bench_site"_s, arguments);
     if (!m_process.waitForStarted(5000))
         return;
     while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
@@ -115,6 +117,11 @@ SiteProcess::~SiteProcess()
 int SiteProcess::connections(PageFetcher &fetcher) const
 {
     return fetcher.GetBody(u"http://"_s + host() + u"/connections"_s).toInt();
+}
+
+int SiteProcess::answered(PageFetcher &fetcher) const
+{
+    return fetcher.GetBody(u"http://"_s + host() + u"/answered"_s).toInt();
 }
 
 QString SiteProcess::host() const

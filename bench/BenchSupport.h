@@ -39,12 +39,15 @@ double timeCurlParallel(const QStringList &addresses, int parallel);
 class SiteProcess
 {
 public:
-    explicit SiteProcess(int delayMs);
+    // With gzipBomb, every page is sent gzip-packed and unpacks to 1 GiB.
+    explicit SiteProcess(int delayMs, bool gzipBomb = false);
     ~SiteProcess();
 
     bool ok() const { return m_port > 0; }
     // How many connections have asked the site for pages so far.
     int connections(PageFetcher &fetcher) const;
+    // How many pages the site has answered so far.
+    int answered(PageFetcher &fetcher) const;
     QString host() const;
 
 private:

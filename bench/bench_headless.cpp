@@ -9,9 +9,17 @@
 //                                  the batch mode reads them, given results as lookups give
 //                                  them, and written as a block to a file: the peak resident
 //                                  memory this adds, per row
+//   bench_headless write DIR       the same rows written as csv as they come, synced once a
+//                                  second, and written all at the end
+//   bench_headless jobs64 PROGRAM  peak memory of --jobs 64 against gzip pages of 1 GiB each
+//   bench_headless killed PROGRAM  a run killed with SIGKILL at a random moment: rows the site
+//                                  answered that the output lacks
 #include "BenchSupport.h"
 
 #include "batch/BatchMode.h"
+#include "batch/BatchRows.h"
+#include "batch/ResultOutput.h"
+#include "batch/RunWriter.h"
 #include "domains/DomainListModel.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
@@ -20,9 +28,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <numeric>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace Bench;
@@ -102,10 +116,42 @@ int jobs16(const QString &program)
     return 0;
 }
 
+// A run's output: the rows of dir/import.txt cleaned as the batch mode cleans them, every row
+// given a registered answer, and written by the run's writer to a file of dir.
+struct RunOutput
+{
+    BatchOptions options;
+    BatchRows rows;
+    ResultOutput output;
+    std::unique_ptr<RunWriter> writer;
+
+    bool open(const QString &dir, BatchOptions::Format format)
+    {
+        options.input = dir + u"/import.txt"_s;
+        options.output = dir + u"/headless-out.txt"_s;
+        options.format = format;
+        QFile::remove(options.output);
+        if (!readBatchInput(options, rows).isEmpty())
+            return false;
+        DomainListModel &asked = rows.asked();
+        for (int position = 1; position <= asked.count(); ++position)
+            asked.setCell(position, Column::bei, numberAt(position - 1));
+        for (int position = 1; position <= asked.count(); ++position)
+            asked.setCell(position, Column::zt, LookupTexts::done);
+        std::vector<int> askedRowOf(size_t(asked.count()) + 1);
+        std::iota(askedRowOf.begin(), askedRowOf.end(), 0);
+        if (!output.openFile(options.output, options.input).message.isEmpty())
+            return false;
+        writer = std::make_unique<RunWriter>(options, rows, asked, std::move(askedRowOf), nullptr,
+                                             output);
+        return writer->begin();
+    }
+
+    ~RunOutput() { QFile::remove(options.output); }
+};
+
 int memory(const QString &dir)
 {
-    const QString output = dir + u"/headless-out.txt"_s;
-    QFile::remove(output);
     // From here the peak counts only what this measurement adds.
     QFile clearRefs(u"/proc/self/clear_refs"_s);
     if (clearRefs.open(QIODevice::WriteOnly)) {
@@ -113,25 +159,118 @@ int memory(const QString &dir)
         clearRefs.close();
     }
     const qint64 before = residentBytes();
-    BatchOptions options;
-    options.input = dir + u"/import.txt"_s;
-    options.output = output;
     {
-        DomainListModel list;
-        if (!readBatchInput(options, list).isEmpty())
+        RunOutput run;
+        if (!run.open(dir, BatchOptions::Format::Block))
             return 1;
-        for (int position = 1; position <= list.count(); ++position) {
-            list.setCell(position, Column::zt, LookupTexts::querying);
-            list.setCell(position, Column::bei, numberAt(position - 1));
-            list.setCell(position, Column::zt, LookupTexts::done);
-        }
-        if (!writeBatchOutput(options, list).isEmpty())
+        RowVerdict registered;
+        registered.kind = RowVerdict::Kind::Registered;
+        for (int position = 1; position <= run.rows.asked().count(); ++position)
+            run.writer->rowEnded(position, registered, 1, 0);
+        if (!run.writer->finish() || !run.output.close())
             return 1;
         const qint64 peak = SystemMemory::procFileBytes(
             "/proc/self/status", "VmHWM:"); // the peak resident memory since the reset
-        report("headless_memory_bytes_per_row", double(peak - before) / list.count());
+        report("headless_memory_bytes_per_row", double(peak - before) / run.rows.count());
     }
-    QFile::remove(output);
+    return 0;
+}
+
+// Writing a million csv rows as they come (each row as it ends, the file's data synced once a
+// second) against writing them all at the end, as one piece.
+int write(const QString &dir)
+{
+    RowVerdict registered;
+    registered.kind = RowVerdict::Kind::Registered;
+    for (const bool asTheyCome : {true, false}) {
+        RunOutput run;
+        if (!run.open(dir, BatchOptions::Format::Csv))
+            return 1;
+        const int rows = run.rows.asked().count();
+        const double start = nowMs();
+        double lastSync = start;
+        for (int i = 1; i <= rows; ++i) {
+            // At the end: the first row ends last, so every row waits for it.
+            const int position = asTheyCome ? i : (i == rows ? 1 : i + 1);
+            run.writer->rowEnded(position, registered, 1, 0);
+            if (asTheyCome && nowMs() - lastSync >= 1000) {
+                run.output.sync();
+                lastSync = nowMs();
+            }
+        }
+        if (!run.writer->finish() || !run.output.close())
+            return 1;
+        report(asTheyCome ? "headless_write_as_rows_come_ms" : "headless_write_at_end_ms",
+               nowMs() - start);
+    }
+    return 0;
+}
+
+// Peak resident memory of the command-line program with 64 jobs against pages that unpack to
+// 1 GiB each.
+int jobs64(const QString &program)
+{
+    SiteProcess site(0, true);
+    if (!site.ok())
+        return 1;
+    QTemporaryDir dir;
+    QFile input(dir.filePath(u"domains.txt"_s));
+    if (!input.open(QIODevice::WriteOnly))
+        return 1;
+    for (int i = 0; i < 128; ++i)
+        input.write(domainAt(i).toLatin1() + "\n");
+    input.close();
+    QProcess run;
+    run.setStandardOutputFile(QProcess::nullDevice());
+    run.start(program, {input.fileName(), u"--jobs"_s, u"64"_s, u"--retries"_s, u"0"_s,
+                        u"--quiet"_s, u"--lookup-host"_s, site.host()});
+    if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit)
+        return 1;
+    // The largest resident size of any child waited for: the program (the site still runs).
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    report("headless_jobs64_bomb_peak_bytes", double(usage.ru_maxrss) * 1024);
+    return 0;
+}
+
+// A run over a site that answers in 50 ms, killed with SIGKILL at a random moment: the rows the
+// site answered that the output does not hold, against the rows of the last second and those
+// in flight.
+int killed(const QString &program)
+{
+    constexpr int kJobs = 4;
+    constexpr int kRows = 2000;
+    SiteProcess site(50);
+    if (!site.ok())
+        return 1;
+    QTemporaryDir dir;
+    QFile input(dir.filePath(u"domains.txt"_s));
+    if (!input.open(QIODevice::WriteOnly))
+        return 1;
+    for (int i = 0; i < kRows; ++i)
+        input.write(domainAt(i).toLatin1() + "\n");
+    input.close();
+    const QString output = dir.filePath(u"out.csv"_s);
+    QProcess run;
+    const double start = nowMs();
+    run.start(program, {input.fileName(), u"--output"_s, output, u"--jobs"_s,
+                        QString::number(kJobs), u"--quiet"_s, u"--lookup-host"_s, site.host()});
+    if (!run.waitForStarted())
+        return 1;
+    const int cutMs = 1500 + QRandomGenerator::global()->bounded(3500);
+    QThread::msleep(cutMs);
+    ::kill(pid_t(run.processId()), SIGKILL);
+    run.waitForFinished(-1);
+    const double seconds = (nowMs() - start) / 1000;
+    PageFetcher fetcher;
+    const int answered = site.answered(fetcher);
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const int written = int(file.readAll().count('\n')) - 1; // the header
+    const double rowsPerSecond = answered / seconds;
+    report("headless_kill_lost_rows", answered - written);
+    report("headless_kill_bound_rows", rowsPerSecond + kJobs);
     return 0;
 }
 
@@ -148,6 +287,13 @@ int main(int argc, char *argv[])
         return jobs16(argument);
     if (command == u"memory")
         return memory(argument);
-    std::fprintf(stderr, "usage: bench_headless jobs1|jobs16 PROGRAM, or memory DIR\n");
+    if (command == u"write")
+        return write(argument);
+    if (command == u"jobs64")
+        return jobs64(argument);
+    if (command == u"killed")
+        return killed(argument);
+    std::fprintf(stderr, "usage: bench_headless jobs1|jobs16|jobs64|killed PROGRAM, or "
+                         "memory|write DIR\n");
     return 2;
 }

@@ -1,11 +1,15 @@
 // A registration lookup site for the batch benchmarks, run as a process of its own so that its
 // work is not counted in the program's CPU time:
-//   bench_site DELAY_MS
+//   bench_site DELAY_MS [bomb]
 // Prints "port N" on standard output once it listens on 127.0.0.1:N, then answers every
-// "/search/<domain>" with a small registered page after DELAY_MS, until it is killed.
-// "/connections" answers how many client connections have asked for pages so far. Up to 64
-// requests are served at the same time.
+// "/search/<domain>" with a small registered page after DELAY_MS, until it is killed; with
+// "bomb", with a gzip-packed page that unpacks to 1 GiB instead. "/connections" answers how
+// many client connections have asked for pages so far, "/answered" how many pages were
+// answered. Up to 64 requests are served at the same time.
 #include <httplib.h>
+#include <zlib.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdio>
@@ -18,12 +22,42 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+namespace {
+
+// 1 GiB of spaces, gzip-packed: about a megabyte on the wire.
+std::string gzipBomb()
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string packed;
+    const std::string chunk(1 << 20, ' ');
+    char out[1 << 16];
+    for (int i = 0; i <= 1024; ++i) {
+        const bool last = i == 1024;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.data()));
+        stream.avail_in = last ? 0 : uInt(chunk.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(out, sizeof out - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return packed;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_site DELAY_MS\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: bench_site DELAY_MS [bomb]\n");
         return 2;
     }
+    const std::string bomb = argc == 3 ? gzipBomb() : std::string();
+    std::atomic<int> answered = 0;
     const auto delay = std::chrono::milliseconds(std::atoi(argv[1]));
     // Never outlive the benchmark that started it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -51,6 +85,9 @@ int main(int argc, char *argv[])
         const std::lock_guard lock(mutex);
         response.set_content(std::to_string(clientPorts.size()), "text/plain");
     });
+    server.Get("/answered", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content(std::to_string(answered.load()), "text/plain");
+    });
     server.Get(
         R"(/search/(.*))", [&](const httplib::Request &request, httplib::Response &response) {
             {
@@ -59,6 +96,12 @@ int main(int argc, char *argv[])
             }
             if (delay.count() > 0)
                 std::this_thread::sleep_for(delay);
+            ++answered;
+            if (!bomb.empty()) {
+                response.set_header("Content-Encoding", "gzip");
+                response.set_content(bomb, "text/html; charset=utf-8");
+                return;
+            }
             const std::string domain = request.matches[1].str();
             response.set_content("<html><head><title>" + domain +
                                      "</title></head><body><table><tr><th>备案号</th><td>"

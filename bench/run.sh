@@ -37,6 +37,9 @@ for ((run = 1; run <= runs; run++)); do
         "$bin/bench_headless" jobs1 "$build/app/beian-batch-cli"
         "$bin/bench_headless" jobs16 "$build/app/beian-batch"
         "$bin/bench_headless" memory "$work"
+        "$bin/bench_headless" write "$work"
+        "$bin/bench_headless" jobs64 "$build/app/beian-batch-cli"
+        "$bin/bench_headless" killed "$build/app/beian-batch-cli"
         xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
     } >>"$results" 2>>"$log" || { cat "$log" >&2; exit 1; }
 done
@@ -89,13 +92,16 @@ END {
 3|resident memory that 1,000,000 imported and looked-up rows add|memory_bytes_per_row|-|bytes/row|max 150
 4a|delete a middle row of 1,000,000, until the view has settled|delete_ms|-|ms|max 5
 4b|clear 1,000,000 rows, until the view has settled|clear_ms|-|ms|max 100
-5|batch run over 2,000 rows through Command2_Click (reference: curl, one process, one connection)|batch_ms|batch_curl_ms|ms|ratio 2
-5'|bare GetBody loop of 2,000 fetches (reference: curl, same addresses)|fetch_ms|fetch_curl_ms|ms|ratio 2
+5|the window's batch query over 2,000 rows, site answering at once (reference: curl, one process, one connection)|batch_ms|batch_curl_ms|ms|ratio 2
+5'|the page fetch alone, 2,000 fetches one after another (reference: curl, same addresses)|fetch_ms|fetch_curl_ms|ms|ratio 2
 6|CPU while waiting: batch run over 5 rows, each page after 1 s|wait_cpu_percent|-|%|max 2
-7|delay from a click on Command2, posted during a run (pages after 200 ms), to its handler|click_delay_ms|-|ms|max 20
+7|delay from a click on the batch button during a run (pages after 200 ms) to its handling|click_delay_ms|-|ms|max 20
 8|start-up of the real program until its window is mapped (local update server)|startup_ms|-|ms|max 300
 9|beian-batch-cli --jobs 1 over 2,000 rows, site answering at once (reference: curl, one process, one connection)|headless_jobs1_ms|headless_jobs1_curl_ms|ms|ratio 1.1
-10a|headless --batch --jobs 16 over 2,000 rows, pages after 50 ms (reference: curl --parallel --parallel-max 16)|headless_jobs16_ms|headless_jobs16_curl_ms|ms|ratio 1.15
+10a|beian-batch --batch --jobs 16 over 2,000 rows, pages after 50 ms (reference: curl --parallel --parallel-max 16)|headless_jobs16_ms|headless_jobs16_curl_ms|ms|ratio 1.15
 10b|the same run (reference: the ideal, 2,000 x 50 ms / 16)|headless_jobs16_ms|headless_jobs16_ideal_ms|ms|ratio 1.2
 11|peak resident memory of 1,000,000 rows read, given results and written as a block by the batch mode|headless_memory_bytes_per_row|-|bytes/row|max 150
+12|1,000,000 csv rows written as they come, synced once a second (reference: all written at the end)|headless_write_as_rows_come_ms|headless_write_at_end_ms|ms|ratio 1.2
+13|peak resident memory of beian-batch-cli --jobs 64 against 128 pages that unpack to 1 GiB each|headless_jobs64_bomb_peak_bytes|-|bytes|max 1073741824
+14|rows a SIGKILL at a random moment loses, site answering in 50 ms, --jobs 4 (reference: the rows of the last second and those in flight)|headless_kill_lost_rows|headless_kill_bound_rows|rows|ratio 1
 ROWS

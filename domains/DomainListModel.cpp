@@ -154,6 +154,11 @@ bool DomainListModel::appendUtf8Rows(const ImportLines &domains)
     return appendAll(domains);
 }
 
+bool DomainListModel::appendUtf8Rows(const QList<QByteArrayView> &domains)
+{
+    return appendAll(domains);
+}
+
 QString DomainListModel::cell(int position, Column column) const
 {
     if (!isValidPosition(position))

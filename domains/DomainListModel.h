@@ -45,6 +45,7 @@ public:
     bool appendRows(const QStringList &domains);
     // The same from lines of valid UTF-8, as the import reads them: no conversion per row.
     bool appendUtf8Rows(const ImportLines &domains);
+    bool appendUtf8Rows(const QList<QByteArrayView> &domains);
 
     QString cell(int position, Column column) const;
     void setCell(int position, Column column, QStringView text);

@@ -206,6 +206,17 @@ int write(const QString &dir)
     return 0;
 }
 
+// A list of the first rows domains in dir; its path, or an empty text when it cannot be written.
+QString writeDomains(const QTemporaryDir &dir, int rows)
+{
+    QFile input(dir.filePath(u"domains.txt"_s));
+    if (!input.open(QIODevice::WriteOnly))
+        return {};
+    for (int i = 0; i < rows; ++i)
+        input.write(domainAt(i).toLatin1() + "\n");
+    return input.fileName();
+}
+
 // Peak resident memory of the command-line program with 64 jobs against pages that unpack to
 // 1 GiB each.
 int jobs64(const QString &program)
@@ -214,15 +225,12 @@ int jobs64(const QString &program)
     if (!site.ok())
         return 1;
     QTemporaryDir dir;
-    QFile input(dir.filePath(u"domains.txt"_s));
-    if (!input.open(QIODevice::WriteOnly))
+    const QString input = writeDomains(dir, 128);
+    if (input.isEmpty())
         return 1;
-    for (int i = 0; i < 128; ++i)
-        input.write(domainAt(i).toLatin1() + "\n");
-    input.close();
     QProcess run;
     run.setStandardOutputFile(QProcess::nullDevice());
-    run.start(program, {input.fileName(), u"--jobs"_s, u"64"_s, u"--retries"_s, u"0"_s,
+    run.start(program, {input, u"--jobs"_s, u"64"_s, u"--retries"_s, u"0"_s,
                         u"--quiet"_s, u"--lookup-host"_s, site.host()});
     if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit)
         return 1;
@@ -244,16 +252,13 @@ int killed(const QString &program)
     if (!site.ok())
         return 1;
     QTemporaryDir dir;
-    QFile input(dir.filePath(u"domains.txt"_s));
-    if (!input.open(QIODevice::WriteOnly))
+    const QString input = writeDomains(dir, kRows);
+    if (input.isEmpty())
         return 1;
-    for (int i = 0; i < kRows; ++i)
-        input.write(domainAt(i).toLatin1() + "\n");
-    input.close();
     const QString output = dir.filePath(u"out.csv"_s);
     QProcess run;
     const double start = nowMs();
-    run.start(program, {input.fileName(), u"--output"_s, output, u"--jobs"_s,
+    run.start(program, {input, u"--output"_s, output, u"--jobs"_s,
                         QString::number(kJobs), u"--quiet"_s, u"--lookup-host"_s, site.host()});
     if (!run.waitForStarted())
         return 1;

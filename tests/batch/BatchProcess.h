@@ -39,17 +39,18 @@ inline Finished finish(QProcess &program)
     return result;
 }
 
-// The rows of a csv file as Python's csv module reads them.
-inline QList<QStringList> csvRows(const QString &path)
+// The rows of a csv file as Python's csv module reads them, in the given encoding.
+inline QList<QStringList> csvRows(const QString &path,
+                                  const QString &encoding = QStringLiteral("utf-8-sig"))
 {
     using namespace Qt::StringLiterals;
     QProcess python;
     python.start(u"python3"_s, {u"-c"_s,
                                 u"import csv, json, sys\n"
-                                u"with open(sys.argv[1], newline='', encoding='utf-8-sig') "
+                                u"with open(sys.argv[1], newline='', encoding=sys.argv[2]) "
                                 u"as f:\n"
                                 u"    print(json.dumps(list(csv.reader(f, strict=True))))"_s,
-                                path});
+                                path, encoding});
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return {{u"(python3 failed)"_s, QString::fromUtf8(python.readAllStandardError())}};
     QList<QStringList> rows;

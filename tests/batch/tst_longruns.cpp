@@ -62,11 +62,11 @@ Finished runCli(const LookupSite &site, const QStringList &arguments, const QByt
 }
 
 // The domains a csv or jsonl output holds a verdict from a page for.
-QSet<QString> answeredIn(const QString &path, bool csv)
+QSet<QString> answeredIn(const QString &path, bool csv, const QString &encoding)
 {
     QSet<QString> answered;
     if (csv) {
-        for (const QStringList &fields : csvRows(path)) {
+        for (const QStringList &fields : csvRows(path, encoding)) {
             if (fields.size() == 8 && fields[4] == u"已备案")
                 answered.insert(fields[1]);
         }
@@ -81,10 +81,10 @@ QSet<QString> answeredIn(const QString &path, bool csv)
 }
 
 // Whether every line of the output is a whole record (csv as Python reads it, or JSON).
-bool wellFormed(const QString &path, bool csv)
+bool wellFormed(const QString &path, bool csv, const QString &encoding)
 {
     if (csv) {
-        const QList<QStringList> rows = csvRows(path);
+        const QList<QStringList> rows = csvRows(path, encoding);
         return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(),
                                               [](const QStringList &r) { return r.size() == 8; });
     }
@@ -132,6 +132,7 @@ void TestLongRuns::cutAndResumed_data()
 
     QTest::newRow("kill -9") << u"csv"_s << QList<int>{SIGKILL};
     QTest::newRow("kill -9, jsonl") << u"jsonl"_s << QList<int>{SIGKILL};
+    QTest::newRow("kill -9, csv in GBK") << u"gbk csv"_s << QList<int>{SIGKILL};
     QTest::newRow("SIGINT") << u"csv"_s << QList<int>{SIGINT};
     QTest::newRow("SIGTERM") << u"jsonl"_s << QList<int>{SIGTERM};
     QTest::newRow("SIGHUP (terminal closed)") << u"csv"_s << QList<int>{SIGHUP};
@@ -143,7 +144,9 @@ void TestLongRuns::cutAndResumed()
 {
     QFETCH(QString, format);
     QFETCH(QList<int>, cuts);
-    const bool csv = format == u"csv";
+    const bool csv = format != u"jsonl";
+    const QStringList encoding =
+        format == u"gbk csv" ? QStringList{u"--encoding"_s, u"gbk"_s} : QStringList();
 
     LookupSite site;
     site.setAnswerDelay(40);
@@ -157,10 +160,13 @@ void TestLongRuns::cutAndResumed()
     const QString reference = dir.filePath(u"reference"_s + extension);
     LookupSite other;
     givePages(other, kRows);
-    QCOMPARE(runCli(other, {input, u"--output"_s, reference, u"--quiet"_s}).status, 0);
+    QCOMPARE(
+        runCli(other, QStringList{input, u"--output"_s, reference, u"--quiet"_s} + encoding).status,
+        0);
 
     const QString output = dir.filePath(u"results"_s + extension);
-    const QStringList arguments{input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s};
+    const QStringList arguments =
+        QStringList{input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s} + encoding;
     for (qsizetype run = 0; run < cuts.size(); ++run) {
         const int cut = cuts[run];
         const qsizetype askedBefore = site.asked().size();
@@ -187,8 +193,10 @@ void TestLongRuns::cutAndResumed()
             QVERIFY2(QString::fromUtf8(full.err).contains(u"文件已达到系统允许的最大大小"_s),
                      full.err.constData());
         }
-        QVERIFY2(wellFormed(output, csv), fileContents(output).right(300).constData());
-        const QSet<QString> answered = answeredIn(output, csv);
+        const QString pythonEncoding = encoding.isEmpty() ? u"utf-8-sig"_s : u"gbk"_s;
+        QVERIFY2(wellFormed(output, csv, pythonEncoding),
+                 fileContents(output).right(300).constData());
+        const QSet<QString> answered = answeredIn(output, csv, pythonEncoding);
         QVERIFY(answered.size() < kRows);
 
         // The next run asks only what has no answer yet.

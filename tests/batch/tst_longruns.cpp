@@ -2,6 +2,7 @@
 // and continued with --resume, the output's faults, and the bounds on memory.
 #include "BatchProcess.h"
 #include "LookupSite.h"
+#include "Sanitizers.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -382,6 +383,9 @@ void TestLongRuns::closedStandardOutputRefused()
 
 void TestLongRuns::endlessInputRefused()
 {
+#ifdef BEIAN_ASAN
+    QSKIP("AddressSanitizer reserves more address space than the limit this test sets");
+#endif
     LookupSite site;
     QProcess shell;
     shell.setProcessEnvironment(headless(site.host()));

@@ -2,6 +2,10 @@
 
 #include "domains/ImportReader.h"
 
+#include <QHash>
+
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -68,9 +72,20 @@ bool BatchRows::read(const ImportLines &lines)
 {
     m_rows.reserve(size_t(lines.size()));
     // The distinct hosts, as pieces of the input's own text: a million rows cost no string of
-    // their own on the way into the list.
+    // their own on the way into the list. Found again through a table of their numbers (open
+    // addressing, at most half full), a few bytes a row.
     QList<QByteArrayView> fresh;
-    QHash<QByteArrayView, int> seen;
+    size_t slots = 16;
+    while (slots < size_t(lines.size()) * 2)
+        slots *= 2;
+    std::vector<int> table(slots, 0);
+    const auto find = [&](QByteArrayView piece) -> int & {
+        for (size_t at = qHash(piece) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            int &slot = table[at];
+            if (slot == 0 || fresh[slot - 1] == piece)
+                return slot;
+        }
+    };
     for (QByteArrayView bytes : lines) {
         const QString line = QString::fromUtf8(bytes);
         if (line.trimmed().isEmpty()) {
@@ -90,17 +105,17 @@ bool BatchRows::read(const ImportLines &lines)
         // The host is a piece of the line: blanks and the parts of a web address cut away.
         const QByteArray hostUtf8 = host.toUtf8();
         const QByteArrayView piece = bytes.sliced(bytes.indexOf(hostUtf8), hostUtf8.size());
-        if (const auto known = seen.constFind(piece); known != seen.cend()) {
+        int &slot = find(piece);
+        if (slot != 0) {
             ++m_merged;
-            row.asked = *known;
         } else {
-            row.asked = m_asked.count() + int(fresh.size()) + 1;
-            seen.insert(piece, row.asked);
             fresh.append(piece);
+            slot = int(fresh.size());
         }
+        row.asked = m_asked.count() + slot;
         m_rows.push_back(row);
     }
-    seen.clear();
+    table = {};
     return m_asked.appendUtf8Rows(fresh);
 }
 

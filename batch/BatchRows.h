@@ -3,7 +3,6 @@
 #include "domains/DomainListModel.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <vector>

@@ -77,7 +77,12 @@ bool RunWriter::rowEnded(int askedPosition, const RowVerdict &verdict, int attem
                          qint64 answeredAtMs)
 {
     Result &result = m_results[size_t(askedPosition)];
-    result = {verdict, attempts, answeredAtMs, true};
+    result = {quint32(answeredAtMs / 1000),
+              quint16(verdict.httpStatus),
+              quint16(attempts),
+              verdict.kind,
+              verdict.reason,
+              true};
     return writeReady();
 }
 
@@ -158,7 +163,7 @@ void RunWriter::appendRow(int row)
         // A row the run did not get to reads as one still waiting, as in the window.
         if (status.isEmpty())
             status = querying;
-        verdict = result.ended ? result.verdict : RowVerdict{};
+        verdict = result.ended ? result.verdict() : RowVerdict{};
     }
     countRow(verdict);
 
@@ -189,8 +194,8 @@ void RunWriter::appendRow(int row)
     const QByteArray reasonText = withReason ? verdict.reasonText().toUtf8() : QByteArray();
     const QByteArray reasonName = withReason ? verdict.reasonName() : QByteArray();
     // Answers come many a second: the time's text is made once a second.
-    if (result.ended && result.answeredAtMs / 1000 != m_timeSecond) {
-        m_timeSecond = result.answeredAtMs / 1000;
+    if (result.ended && result.answeredAt != m_timeSecond) {
+        m_timeSecond = result.answeredAt;
         m_timeText = QDateTime::fromMSecsSinceEpoch(m_timeSecond * 1000)
                          .toUTC()
                          .toString(Qt::ISODate)

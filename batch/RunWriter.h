@@ -40,12 +40,24 @@ public:
     int rowsWritten() const { return m_next - 1; }
 
 private:
+    // What a row ended with, packed: a million rows wait in a few megabytes.
     struct Result
     {
-        RowVerdict verdict;
-        int attempts = 0;
-        qint64 answeredAtMs = 0;
+        quint32 answeredAt = 0; // seconds since the epoch
+        quint16 httpStatus = 0;
+        quint16 attempts = 0;
+        RowVerdict::Kind kind = RowVerdict::Kind::NotAsked;
+        NoPageReason reason = NoPageReason::Other;
         bool ended = false;
+
+        RowVerdict verdict() const
+        {
+            RowVerdict v;
+            v.kind = kind;
+            v.reason = reason;
+            v.httpStatus = httpStatus;
+            return v;
+        }
     };
 
     bool ready(int row) const;

@@ -4,7 +4,7 @@
 #include <QStringView>
 
 // Why a fetch brought no page.
-enum class NoPageReason {
+enum class NoPageReason : quint8 {
     TimedOut,         // nothing arrived for the time limit
     Refused,          // the site's host refused the connection
     NameNotResolved,  // the host name has no address

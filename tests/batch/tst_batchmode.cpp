@@ -336,6 +336,12 @@ void TestBatchMode::exitStatuses_data()
         << u"共 2 个域名：已备案 2，未备案 0，备案已被删除 0，未知 0，未取得页面 0"_s;
     QTest::newRow("a row without a page") << u"a.example\r\nempty.example"_s << u"file"_s
                                           << u"file"_s << QStringList() << 3 << u"未取得页面 1"_s;
+    QTest::newRow("a page without a readable verdict")
+        << u"a.example\r\nodd.example"_s << u"file"_s << u"stdout"_s << QStringList() << 3
+        << u"未知 1"_s;
+    QTest::newRow("a line that is no host name")
+        << u"a.example\r\nbad example"_s << u"file"_s << u"stdout"_s << QStringList() << 3
+        << u"无效 1"_s;
     QTest::newRow("input missing")
         << u""_s << u"missing"_s << u"file"_s << QStringList() << 1 << u"无法读取文件"_s;
     QTest::newRow("input is a directory")
@@ -359,6 +365,7 @@ void TestBatchMode::exitStatuses()
 
     LookupSite site;
     site.setPage(u"empty.example"_s, QString());
+    site.setPage(u"odd.example"_s, u"<p>没有标记</p>"_s);
     QTemporaryDir dir;
     QString inputPath = dir.filePath(u"in.txt"_s);
     if (input == u"file")

@@ -2,6 +2,8 @@
 
 #include "platform/Program.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -85,7 +87,10 @@ void writeToStandardError(const QString &text)
 
 void printError(const QString &text)
 {
-    writeToStandardError(Program::kName % u"："_s % text % u"\n"_s);
+    // The program that speaks: beian-batch or beian-batch-cli, as it was started.
+    const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName()
+                                                      : Program::kName.toString();
+    writeToStandardError(name % u"："_s % text % u"\n"_s);
 }
 
 } // namespace StandardStreams

@@ -89,15 +89,13 @@ QString readBatchInput(const BatchOptions &options, BatchRows &rows)
                                                   : readImportFile(options.input, encoding);
     if (!file.ok())
         return file.error;
+    const QString input =
+        options.input == u"-" ? BatchTexts::standardInput.toString() : options.input;
     try {
-        if (!rows.read(file.lines)) {
-            return BatchTexts::cannotRead(
-                options.input == u"-" ? BatchTexts::standardInput.toString() : options.input,
-                FileTexts::kTooManyLines.toString());
-        }
+        if (!rows.read(file.lines))
+            return BatchTexts::cannotRead(input, FileTexts::kTooManyLines.toString());
     } catch (const std::bad_alloc &) {
-        return BatchTexts::cannotRead(BatchTexts::standardInput,
-                                      FileTexts::kTooLargeForMemory.toString());
+        return BatchTexts::cannotRead(input, FileTexts::kTooLargeForMemory.toString());
     }
     return {};
 }
@@ -111,7 +109,7 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     if (lookupHost.isEmpty()) {
-        printError(BatchTexts::noLookupHost.toString());
+        printError(BatchTexts::noLookupHost());
         return 2;
     }
 

@@ -3,10 +3,17 @@
 #include "batch/BatchRows.h"
 #include "batch/RunWriter.h"
 #include "lookup/BatchRun.h"
+#include "platform/Addresses.h"
 
 using namespace Qt::StringLiterals;
 
 namespace BatchTexts {
+
+QString noLookupHost()
+{
+    return u"没有设置备案查询网站，无法查询。请用"_s %
+           Addresses::waysToSet(Addresses::Which::LookupHost) % u" 指定.."_s;
+}
 
 QString cannotRead(QStringView what, const QString &reason)
 {

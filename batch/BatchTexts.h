@@ -16,9 +16,8 @@ inline constexpr QStringView standardOutput = u"标准输出";
 inline constexpr QStringView stopping =
     u"收到中断信号：不再开始新的查询，等待进行中的查询结束（再按一次 Ctrl+C 立即结束）..";
 inline constexpr QStringView cancelling = u"再次收到中断信号：立即结束进行中的查询..";
-inline constexpr QStringView noLookupHost =
-    u"没有设置备案查询网站，无法查询。请用选项 --lookup-host 主机[:端口] 或环境变量 "
-    u"BEIAN_LOOKUP_HOST 指定，或在构建时用 -DBEIAN_DEFAULT_LOOKUP_HOST=主机 设置..";
+// Why the run cannot start, and how to set a lookup site.
+QString noLookupHost();
 
 QString cannotRead(QStringView what, const QString &reason);
 QString cannotWrite(QStringView what, const QString &reason);

@@ -1,5 +1,7 @@
 #include "batch/RowVerdict.h"
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -85,9 +87,16 @@ QString RowVerdict::reasonText() const
 
 bool kindNamed(QByteArrayView name, RowVerdict::Kind &kind)
 {
-    for (const KindEntry &entry : kKinds) {
-        if (name == entry.name || name == entry.text.toUtf8()) {
-            kind = entry.kind;
+    // Read for every record of a file being continued: the Chinese words in UTF-8 made once.
+    static const auto texts = [] {
+        std::array<QByteArray, std::size(kKinds)> utf8;
+        for (size_t i = 0; i < utf8.size(); ++i)
+            utf8[i] = kKinds[i].text.toUtf8();
+        return utf8;
+    }();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (name == kKinds[i].name || name == texts[i]) {
+            kind = kKinds[i].kind;
             return true;
         }
     }

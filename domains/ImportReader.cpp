@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 // CR and LF are never part of a longer UTF-8 sequence, so the bytes can be split as they are.
 ImportLines::ImportLines(QByteArrayView utf8) : m_text(utf8)
 {
@@ -68,36 +70,9 @@ ImportFile readImportFile(const QString &path, TextEncoding encoding)
 
 bool holdsUtf8Characters(QByteArrayView bytes)
 {
-    bool multiByte = false;
-    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = at + bytes.size();
-    while (at != end) {
-        const unsigned char lead = *at++;
-        if (lead < 0x80)
-            continue;
-        int following = 0;
-        unsigned min = 0;
-        unsigned code = 0;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            following = 1, min = 0x80, code = lead & 0x1f;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            following = 2, min = 0x800, code = lead & 0x0f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            following = 3, min = 0x10000, code = lead & 0x07;
-        } else {
-            return false;
-        }
-        for (int i = 0; i < following; ++i) {
-            if (at == end || (*at & 0xc0) != 0x80)
-                return false;
-            code = code << 6 | (*at++ & 0x3f);
-        }
-        // Overlong forms, surrogates and what lies past U+10FFFF are no UTF-8.
-        if (code < min || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
-            return false;
-        multiByte = true;
-    }
-    return multiByte;
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    return beyondAscii && bytes.isValidUtf8();
 }
 
 namespace {

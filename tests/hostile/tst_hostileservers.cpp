@@ -1,4 +1,5 @@
 #include "FormHelpers.h"
+#include "Gzip.h"
 #include "LocalHttpServer.h"
 
 #include "lookup/PageFetcher.h"
@@ -17,7 +18,6 @@
 
 #include <malloc.h>
 #include <sys/socket.h>
-#include <zlib.h>
 
 #include "Sanitizers.h"
 #ifdef BEIAN_ASAN
@@ -77,25 +77,6 @@ QString hugePage()
     page += QString(kFiller, u'x');
     page += u"-->"_s + registeredLink() + u"</body></html>"_s;
     return page;
-}
-
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream stream{};
-    // 16 added to the window bits asks for the gzip wrapper instead of zlib's own.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-        return {};
-    }
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 // Where two texts part, shown briefly: a mismatch of 50 MB pages must not print them whole.

@@ -1,26 +1,27 @@
 #include "batch/BatchMode.h"
 
+#include "batch/AnswerFormat.h"
 #include "batch/BatchRows.h"
 #include "batch/BatchTexts.h"
 #include "batch/EarlierRecords.h"
 #include "batch/ProgressLine.h"
 #include "batch/ResultOutput.h"
+#include "batch/RunPlan.h"
 #include "batch/RunWriter.h"
 #include "batch/SignalWatch.h"
 #include "batch/StandardStreams.h"
-#include "domains/DomainListModel.h"
 #include "domains/ImportReader.h"
 #include "lookup/BatchRun.h"
 #include "lookup/PageFetcher.h"
 #include "platform/AnsiText.h"
 #include "platform/FileTexts.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <new>
 
 using namespace Qt::StringLiterals;
@@ -100,7 +101,16 @@ QString readBatchInput(const BatchOptions &options, BatchRows &rows)
     return {};
 }
 
-int runBatchMode(const BatchOptions &options, const QString &lookupHost)
+namespace {
+
+// What ends the process with a status of its own before any row is asked.
+struct Stop
+{
+    QString message;
+    int exitStatus = 0;
+};
+
+void ignoreWriteSignals()
 {
 #ifdef Q_OS_UNIX
     // A closed pipe or a file grown to its limit is a write error to report, not a reason to
@@ -108,67 +118,37 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    if (lookupHost.isEmpty()) {
-        printError(BatchTexts::noLookupHost());
-        return 2;
-    }
+}
 
-    BatchRows rows;
-    if (const QString error = readBatchInput(options, rows); !error.isEmpty()) {
-        printError(error);
-        return 1;
-    }
-
-    const bool gbk = options.outputInCodePage();
-    EarlierRecords earlier;
+// Opens the output; when continuing, reads what the earlier run left there first and cuts off
+// a record an interruption left half-written.
+Stop openOutput(const BatchOptions &options, const BatchRows &rows, const AnswerFormat &format,
+                EarlierRecords &earlier, ResultOutput &output)
+{
     if (options.resume) {
-        if (const QString error = earlier.read(options.output, options.format, gbk, rows);
-            !error.isEmpty()) {
-            printError(error);
-            return 2;
-        }
+        if (QString error = earlier.read(options.output, format, rows); !error.isEmpty())
+            return {std::move(error), 2};
     }
-    ResultOutput output;
     const ResultOutput::Refusal refusal = options.output.isEmpty()
                                               ? output.openStandardOutput()
                                               : output.openFile(options.output, options.input);
-    if (!refusal.message.isEmpty()) {
-        printError(refusal.message);
-        return refusal.exitStatus;
-    }
-    if (options.resume && !output.cutTo(earlier.wholeLength())) {
-        printError(output.error());
-        return 1;
-    }
+    if (!refusal.message.isEmpty())
+        return {refusal.message, refusal.exitStatus};
+    if (options.resume && !output.cutTo(earlier.wholeLength()))
+        return {output.error(), 1};
+    return {};
+}
 
-    // The distinct domains still to ask: all of them, or, when continuing, those with a row
-    // that the earlier run did not answer.
-    const DomainListModel &all = rows.asked();
-    std::vector<int> askedRowOf(size_t(all.count()) + 1, 0);
-    std::vector<bool> needed(size_t(all.count()) + 1, !options.resume);
-    if (options.resume) {
-        for (int row = 1; row <= rows.count(); ++row) {
-            if (rows.askedPosition(row) > 0 && !earlier.answered(row))
-                needed[size_t(rows.askedPosition(row))] = true;
-        }
-    }
-    DomainListModel todo;
-    {
-        QStringList domains;
-        for (int position = 1; position <= all.count(); ++position) {
-            if (!needed[size_t(position)])
-                continue;
-            domains.append(all.cell(position, Column::ym));
-            askedRowOf[size_t(position)] = int(domains.size());
-        }
-        todo.appendRows(domains);
-    }
-
-    RunWriter writer(options, rows, todo, std::move(askedRowOf),
-                     options.resume ? &earlier : nullptr, output);
+// Asks the plan's domains and hands each answer to the writer, until every one has its answer,
+// the output fails, or a signal stops the run, then says what it came to. False when the
+// output could not be written whole.
+bool askDomains(const BatchOptions &options, const QString &lookupHost, const BatchRows &rows,
+                  const RunPlan &plan, RunWriter &writer, ResultOutput &output)
+{
+    const std::vector<int> &toAsk = plan.toAsk();
     PageFetcher fetcher;
     fetcher.setIdleTimeout(options.timeoutSeconds * 1000);
-    BatchRun run(todo, fetcher, lookupHost);
+    BatchRun run(fetcher, lookupHost);
     run.setSettings({.jobs = options.jobs,
                      .delayMs = options.delayMs,
                      .retries = options.retries,
@@ -179,7 +159,7 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
                      // A site that refuses or is busy has not answered: the row is asked again,
                      // and the run slows down when the site asks it to.
                      .refusalsAreNoPage = true});
-    ProgressLine progress(run, todo.count(), options.quiet);
+    ProgressLine progress(run, int(toAsk.size()), options.quiet);
 
     QEventLoop loop;
     QObject::connect(&run, &BatchRun::finished, &loop, &QEventLoop::quit);
@@ -190,12 +170,12 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
         else
             run.requestStop();
     };
-    QObject::connect(&run, &BatchRun::rowFinished, &loop,
-                     [&](int position, const Verdict &verdict, int attempts) {
-                         if (!writer.rowEnded(position, RowVerdict::of(verdict), attempts,
-                                              QDateTime::currentMSecsSinceEpoch()))
-                             outputFailed();
-                     });
+    const auto answered = [&](int index, const Answer &answer) {
+        if (!writer.rowEnded(toAsk[size_t(index - 1)], answer))
+            outputFailed();
+    };
+    QObject::connect(&run, &BatchRun::rowFinished, &loop, answered);
+    QObject::connect(&run, &BatchRun::rowCutOff, &loop, answered);
     QTimer syncTimer;
     syncTimer.setInterval(kSyncIntervalMs);
     QObject::connect(&syncTimer, &QTimer::timeout, &loop, [&] {
@@ -218,30 +198,63 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
     });
 
     bool written = writer.begin();
-    if (written && todo.count() > 0) {
-        run.start(1, todo.count());
+    if (written && !toAsk.empty()) {
+        run.start(
+            [&](int index) {
+                return QString::fromUtf8(rows.askedDomain(toAsk[size_t(index - 1)]));
+            },
+            int(toAsk.size()));
         loop.exec();
         run.cancel();
     }
     syncTimer.stop();
     written = written && !output.failed() && writer.finish();
-    written = output.close() && written;
-
+    written = output.closeOutput() && written;
+    writer.settle();
     progress.finish(BatchTexts::summary(writer, rows, progress.seconds()));
-    if (!written) {
+    return written;
+}
+
+} // namespace
+
+int runBatchMode(const BatchOptions &options, const QString &lookupHost)
+{
+    ignoreWriteSignals();
+    if (lookupHost.isEmpty()) {
+        printError(BatchTexts::noLookupHost());
+        return 2;
+    }
+    BatchRows rows;
+    if (const QString error = readBatchInput(options, rows); !error.isEmpty()) {
+        printError(error);
+        return 1;
+    }
+    const std::unique_ptr<AnswerFormat> format =
+        answerFormatFor(options.format, options.outputInCodePage());
+    EarlierRecords earlier;
+    ResultOutput output;
+    if (const Stop stop = openOutput(options, rows, *format, earlier, output);
+        !stop.message.isEmpty()) {
+        printError(stop.message);
+        return stop.exitStatus;
+    }
+
+    const RunPlan plan(rows, options.resume ? &earlier : nullptr);
+    RunWriter writer(options, rows, plan, output);
+    if (!askDomains(options, lookupHost, rows, plan, writer, output)) {
         printError(output.error());
         return 1;
     }
     if (options.resume) {
-        if (const QString error =
-                EarlierRecords::rewriteInOrder(output.path(), options.format, gbk, rows.count());
+        // Rows that were asked again went to the end of the file: back into list order.
+        if (const QString error = EarlierRecords::rewriteInOrder(output.path(), *format, rows.count());
             !error.isEmpty()) {
             printError(error);
             return 1;
         }
     }
-    using Kind = RowVerdict::Kind;
-    const int answered = writer.count(Kind::Registered) + writer.count(Kind::Unregistered) +
-                         writer.count(Kind::Deleted);
+    using Kind = Answer::Kind;
+    const int answered =
+        writer.count(Kind::Registered) + writer.count(Kind::Unregistered) + writer.count(Kind::Deleted);
     return answered == rows.count() ? 0 : 3;
 }

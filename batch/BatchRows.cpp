@@ -124,5 +124,5 @@ QByteArrayView BatchRows::domain(int row) const
     const Row &r = m_rows[size_t(row - 1)];
     if (r.asked == 0)
         return m_invalidTexts[size_t(r.text)];
-    return m_asked.row(r.asked).utf8(Column::ym);
+    return askedDomain(r.asked);
 }

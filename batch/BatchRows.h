@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domains/DomainListModel.h"
+#include "lookup/Answer.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -8,15 +9,6 @@
 #include <vector>
 
 class ImportLines;
-
-// Why a line of the input cannot be a host name, and so is not asked.
-enum class InvalidReason {
-    None,
-    BlankInside,  // a blank inside the name
-    BadCharacter, // a character no host name has
-    EmptyLabel,   // nothing between two dots, or a dot at the start
-    TooLong,      // longer than a host name can be
-};
 
 // The rows of a batch run, made from the input's lines as a script author expects: blanks
 // around a line dropped and blank lines skipped, a web address cut to its host, a line that
@@ -35,13 +27,14 @@ public:
     // The row's domain as the output shows it (for an invalid line, the line without its
     // blanks around it).
     QByteArrayView domain(int row) const;
-    // The position of the row's domain in asked(), or 0 for an invalid line.
+    // The position of the row's domain among the distinct domains, or 0 for an invalid line.
     int askedPosition(int row) const { return m_rows[size_t(row - 1)].asked; }
     InvalidReason invalidReason(int row) const { return m_rows[size_t(row - 1)].invalid; }
 
-    // The distinct valid domains, in the order they first occur: what the run asks.
-    DomainListModel &asked() { return m_asked; }
-    const DomainListModel &asked() const { return m_asked; }
+    // The distinct valid domains, 1 to askedCount(), in the order they first occur: what a run
+    // asks.
+    int askedCount() const { return m_asked.count(); }
+    QByteArrayView askedDomain(int position) const { return m_asked.row(position).utf8(Column::ym); }
 
     // What the cleaning did: blank lines skipped, invalid lines, lines whose domain came before.
     int skipped() const { return m_skipped; }
@@ -62,6 +55,7 @@ private:
 
     std::vector<Row> m_rows;
     std::vector<QByteArray> m_invalidTexts;
+    // Kept as the list keeps its rows: a million domains in a few bytes each beyond their text.
     DomainListModel m_asked;
     int m_skipped = 0;
     int m_invalid = 0;

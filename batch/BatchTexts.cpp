@@ -54,7 +54,7 @@ QString progress(int done, int total, double rowsPerSecond, double secondsLeft, 
 
 QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)
 {
-    using Kind = RowVerdict::Kind;
+    using Kind = Answer::Kind;
     QString line = u"共 "_s % QString::number(rows.count()) % u" 个域名：已备案 "_s %
                    QString::number(writer.count(Kind::Registered)) % u"，未备案 "_s %
                    QString::number(writer.count(Kind::Unregistered)) % u"，备案已被删除 "_s %
@@ -71,6 +71,8 @@ QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)
         line += u"，无效 "_s % QString::number(invalid);
     if (const int notAsked = writer.count(Kind::NotAsked))
         line += u"，未查询 "_s % QString::number(notAsked);
+    if (const int lost = writer.rowsNotWritten())
+        line += u"；"_s % QString::number(lost) % u" 个域名的结果未能写入输出"_s;
     if (rows.skipped() > 0)
         line += u"；跳过空行 "_s % QString::number(rows.skipped());
     if (rows.merged() > 0)

@@ -2,7 +2,7 @@
 
 #include "batch/BatchRows.h"
 #include "batch/BatchTexts.h"
-#include "domains/ResultFormats.h"
+#include "batch/AnswerFormat.h"
 #include "platform/AnsiText.h"
 
 #include <QFile>
@@ -17,84 +17,29 @@ namespace {
 
 constexpr QByteArrayView kUtf8Mark = "\xef\xbb\xbf";
 
-QByteArray fieldText(const QByteArray &field, bool gbk)
-{
-    return gbk ? AnsiText::decode(field).toUtf8() : field;
-}
-
-QByteArray headerIn(bool gbk)
-{
-    const QByteArray header = ResultFormats::csvHeader();
-    return gbk ? AnsiText::encode(QString::fromUtf8(header)) : header;
-}
-
 } // namespace
 
-bool EarlierRecords::forEach(QByteArrayView bytes, BatchOptions::Format format, bool gbk,
+bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
                              const std::function<void(const Record &)> &take, QString &why,
                              qsizetype *wholeLength, bool *hasHeader)
 {
     qsizetype at = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
     qsizetype whole = at;
     bool header = false;
-    const QByteArray csvHeaderLine = headerIn(gbk);
-    const QByteArrayView csvHeaderText = QByteArrayView(csvHeaderLine).chopped(2);
     int line = 0;
     while (at < bytes.size()) {
         ++line;
-        Record record;
-        record.start = at;
-        if (format == BatchOptions::Format::Csv) {
-            const std::optional<ResultFormats::CsvLine> csv =
-                ResultFormats::readCsvRecord(bytes, at);
-            if (!csv)
-                break; // cut off: not a record
-            at = csv->next;
-            const QList<QByteArray> &fields = csv->fields;
-            if (fields.size() == 1 && fields[0].isEmpty()) {
-                whole = at; // an empty line, such as one that ended a cut-off line
-                continue;
-            }
-            if (bytes.sliced(record.start, at - record.start).startsWith(csvHeaderText) &&
-                fields.size() == 8 && !fields[0].isEmpty() &&
-                (fields[0][0] < '0' || fields[0][0] > '9')) {
-                header = true;
-                whole = at;
-                continue;
-            }
-            bool number = false;
-            record.position = fields.value(0).toInt(&number);
-            if (fields.size() != 8 || !number ||
-                !kindNamed(fieldText(fields[4], gbk), record.kind)) {
-                why = u"第 %1 行不是本程序写下的记录"_s.arg(line);
-                return false;
-            }
-            record.domain = fieldText(ResultFormats::unguarded(fields[1]), gbk);
-        } else {
-            const qsizetype end = bytes.indexOf('\n', at);
-            if (end < 0)
-                break; // cut off
-            const QByteArrayView text = bytes.sliced(at, end - at).trimmed();
-            at = end + 1;
-            if (text.isEmpty()) {
-                whole = at;
-                continue;
-            }
-            QJsonParseError error;
-            const QJsonObject object = QJsonDocument::fromJson(text.toByteArray(), &error).object();
-            const QJsonValue position = object.value(u"position"_s);
-            if (error.error != QJsonParseError::NoError || !position.isDouble() ||
-                !object.value(u"domain"_s).isString() ||
-                !kindNamed(object.value(u"verdict"_s).toString().toUtf8(), record.kind)) {
-                why = u"第 %1 行不是本程序写下的记录"_s.arg(line);
-                return false;
-            }
-            record.position = position.toInt();
-            record.domain = object.value(u"domain"_s).toString().toUtf8();
+        const ReadStep step = format.read(bytes, at);
+        if (step.what == ReadStep::What::CutOff)
+            break; // not a record
+        if (step.what == ReadStep::What::Foreign) {
+            why = u"第 %1 行不是本程序写下的记录"_s.arg(line);
+            return false;
         }
-        record.end = at;
-        whole = at;
-        take(record);
+        header = header || step.what == ReadStep::What::Header;
+        if (step.what == ReadStep::What::Row)
+            take({step, at, step.next});
+        at = whole = step.next;
     }
     if (wholeLength)
         *wholeLength = whole;
@@ -103,7 +48,7 @@ bool EarlierRecords::forEach(QByteArrayView bytes, BatchOptions::Format format, 
     return true;
 }
 
-QString EarlierRecords::read(const QString &path, BatchOptions::Format format, bool gbk,
+QString EarlierRecords::read(const QString &path, const AnswerFormat &format,
                              const BatchRows &rows)
 {
     m_best.assign(size_t(rows.count()), {});
@@ -118,29 +63,29 @@ QString EarlierRecords::read(const QString &path, BatchOptions::Format format, b
     const auto take = [&](const Record &record) {
         if (!why.isEmpty())
             return;
-        if (record.position < 1 || record.position > rows.count()) {
-            why = u"其中有第 %1 行，而列表只有 %2 行"_s.arg(record.position).arg(rows.count());
+        const int position = record.read.position;
+        if (position < 1 || position > rows.count()) {
+            why = u"其中有第 %1 行，而列表只有 %2 行"_s.arg(position).arg(rows.count());
             return;
         }
-        if (QByteArrayView(record.domain) != rows.domain(record.position)) {
-            why = u"其中第 %1 行是“%2”，而列表的第 %1 行是“%3”"_s.arg(record.position)
-                      .arg(QString::fromUtf8(record.domain),
-                           QString::fromUtf8(rows.domain(record.position)));
+        if (QByteArrayView(record.read.domain) != rows.domain(position)) {
+            why = u"其中第 %1 行是“%2”，而列表的第 %1 行是“%3”"_s.arg(position)
+                      .arg(QString::fromUtf8(record.read.domain),
+                           QString::fromUtf8(rows.domain(position)));
             return;
         }
-        Best &best = m_best[size_t(record.position - 1)];
+        Best &best = m_best[size_t(position - 1)];
         // A verdict from a page is not given up for a later one without.
-        if (!best.fromPage() || record.kind <= RowVerdict::Kind::Unknown)
-            best = {record.kind, true};
+        if (!best.fromPage() || record.read.answer.fromPage())
+            best = {record.read.answer.kind, true};
     };
-    if (!forEach(file.bytes, format, gbk, take, why, &m_wholeLength, &m_hasHeader) ||
+    if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader) ||
         !why.isEmpty())
         return shown % u"不是这个域名列表的结果，不能接着查询："_s % why;
     return {};
 }
 
-QString EarlierRecords::rewriteInOrder(const QString &path, BatchOptions::Format format, bool gbk,
-                                       int rows)
+QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &format, int rows)
 {
     const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
     const AnsiText::FileBytes file = AnsiText::readWholeFile(path);
@@ -158,12 +103,13 @@ QString EarlierRecords::rewriteInOrder(const QString &path, BatchOptions::Format
     QString why;
     bool hasHeader = false;
     forEach(
-        bytes, format, gbk,
+        bytes, format,
         [&](const Record &record) {
-            if (record.position < 1 || record.position > rows)
+            const int position = record.read.position;
+            if (position < 1 || position > rows)
                 return;
-            Chosen &c = chosen[size_t(record.position - 1)];
-            const bool fromPage = record.kind <= RowVerdict::Kind::Unknown;
+            Chosen &c = chosen[size_t(position - 1)];
+            const bool fromPage = record.read.answer.fromPage();
             if (!c.fromPage || fromPage)
                 c = {record.start, record.end, fromPage};
         },
@@ -179,8 +125,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, BatchOptions::Format
     QByteArray head;
     if (bytes.startsWith(kUtf8Mark))
         head.append(kUtf8Mark);
-    if (format == BatchOptions::Format::Csv)
-        head.append(headerIn(gbk));
+    head.append(format.header());
     bool written = out.write(head) == head.size();
     for (const Chosen &c : chosen) {
         if (!written)

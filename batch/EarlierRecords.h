@@ -1,7 +1,6 @@
 #pragma once
 
-#include "batch/BatchOptions.h"
-#include "batch/RowVerdict.h"
+#include "lookup/Answer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,31 +8,31 @@
 #include <functional>
 #include <vector>
 
+class AnswerFormat;
 class BatchRows;
+struct ReadStep;
 
 // The records an earlier run (or several) left in a csv or JSON-lines output, read back for a
 // run that continues it.
 class EarlierRecords
 {
 public:
-    // One whole record of the file: where it stands, and what it says.
+    // One whole record of the file: what it says, and its bytes in the file.
     struct Record
     {
-        int position = 0;
-        QByteArray domain; // UTF-8, without a formula guard
-        RowVerdict::Kind kind = RowVerdict::Kind::NotAsked;
-        qsizetype start = 0; // its bytes in the file
+        const ReadStep &read;
+        qsizetype start = 0;
         qsizetype end = 0;
     };
 
     // Reads the file's records and checks that they belong to rows: each record's domain is
     // the row's at its position. A record cut off at the end (by a cut in the middle of a
     // write) is not read. Returns an empty text, or why the file cannot be continued.
-    QString read(const QString &path, BatchOptions::Format format, bool gbk, const BatchRows &rows);
+    QString read(const QString &path, const AnswerFormat &format, const BatchRows &rows);
 
     // Whether the row has a verdict from a page in the file, and which.
     bool answered(int row) const { return m_best[size_t(row - 1)].fromPage(); }
-    RowVerdict::Kind kindOf(int row) const { return m_best[size_t(row - 1)].kind; }
+    Answer::Kind kindOf(int row) const { return m_best[size_t(row - 1)].kind; }
     bool hasRecord(int row) const { return m_best[size_t(row - 1)].present; }
     // The bytes up to the end of the last whole record (or header): what follows was cut off.
     qsizetype wholeLength() const { return m_wholeLength; }
@@ -41,7 +40,7 @@ public:
 
     // Walks the records of a file's bytes in order; false (with why) when a line is no record
     // of this program's.
-    static bool forEach(QByteArrayView bytes, BatchOptions::Format format, bool gbk,
+    static bool forEach(QByteArrayView bytes, const AnswerFormat &format,
                         const std::function<void(const Record &)> &take, QString &why,
                         qsizetype *wholeLength = nullptr, bool *hasHeader = nullptr);
 
@@ -49,15 +48,14 @@ public:
     // the header (with a byte-order mark if it had one), then for each position its latest
     // record from a page, or else its latest record. Written beside it and moved over it, so a
     // cut leaves the old file. Returns an empty text or why it failed.
-    static QString rewriteInOrder(const QString &path, BatchOptions::Format format, bool gbk,
-                                  int rows);
+    static QString rewriteInOrder(const QString &path, const AnswerFormat &format, int rows);
 
 private:
     struct Best
     {
-        RowVerdict::Kind kind = RowVerdict::Kind::NotAsked;
+        Answer::Kind kind = Answer::Kind::NotAsked;
         bool present = false;
-        bool fromPage() const { return present && kind <= RowVerdict::Kind::Unknown; }
+        bool fromPage() const { return present && Answer::of(kind).fromPage(); }
     };
     std::vector<Best> m_best;
     qsizetype m_wholeLength = 0;

@@ -35,7 +35,13 @@ bool readerHasGone(int fd)
 
 ResultOutput::~ResultOutput()
 {
-    close();
+    closeOutput();
+}
+
+void ResultOutput::opened()
+{
+    // Unbuffered: the gathering here is what knows where records end.
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 QString ResultOutput::what() const
@@ -90,6 +96,7 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
         if (::pread(m_fd, m_headAtOpen.data(), size_t(head), 0) != head)
             m_headAtOpen.clear();
     }
+    opened();
     return {};
 }
 
@@ -102,16 +109,18 @@ ResultOutput::Refusal ResultOutput::openStandardOutput()
                 1};
     }
     m_fd = STDOUT_FILENO;
+    opened();
     return {};
 }
 
-bool ResultOutput::write(QByteArrayView bytes)
+qint64 ResultOutput::writeData(const char *data, qint64 size)
 {
     if (failed())
-        return false;
-    m_pending.append(bytes);
+        return -1;
+    m_pending.append(data, qsizetype(size));
     m_boundaries.push_back(m_pending.size());
-    return true;
+    ++m_piecesTaken;
+    return size;
 }
 
 bool ResultOutput::flushIfFull()
@@ -134,8 +143,10 @@ bool ResultOutput::flush()
             const qsizetype written = m_pending.size() - rest.size();
             qsizetype whole = 0;
             for (qsizetype boundary : m_boundaries) {
-                if (boundary <= written)
+                if (boundary <= written) {
                     whole = boundary;
+                    ++m_piecesDelivered;
+                }
             }
             m_goodLength += whole;
             fail(put < 0 ? errno : ENOSPC);
@@ -144,6 +155,7 @@ bool ResultOutput::flush()
         rest = rest.sliced(put);
     }
     m_goodLength += m_pending.size();
+    m_piecesDelivered += qint64(m_boundaries.size());
     m_pending.clear();
     m_boundaries.clear();
     return true;
@@ -169,6 +181,7 @@ bool ResultOutput::sync()
     if (::stat(QFile::encodeName(m_path).constData(), &now) != 0 || now.st_dev != m_device ||
         now.st_ino != m_inode) {
         m_error = BatchTexts::cannotWrite(what(), u"文件或它所在的文件夹已被删除或移走"_s);
+        setErrorString(m_error);
         return false;
     }
     return true;
@@ -184,6 +197,7 @@ void ResultOutput::fail(int errorCode)
             what(), isFile() ? AnsiText::failureReason(m_path, errorCode, true)
                              : AnsiText::reasonForError(errorCode, true));
     }
+    setErrorString(m_error);
     m_pending.clear();
     m_boundaries.clear();
     // What the failed write left of a record goes again: the file ends after a whole one.
@@ -204,7 +218,7 @@ bool ResultOutput::cutTo(qint64 length)
     return true;
 }
 
-bool ResultOutput::close()
+bool ResultOutput::closeOutput()
 {
     if (m_fd < 0)
         return !failed();
@@ -212,5 +226,6 @@ bool ResultOutput::close()
     if (isFile())
         ::close(m_fd);
     m_fd = -1;
+    QIODevice::close();
     return synced;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <vector>
@@ -8,14 +9,15 @@
 #include <sys/types.h>
 
 // Where the rows of a batch run go as they come: a file, appended to, or standard output.
-// Bytes are gathered and handed to the system in pieces; sync() (once a second) also makes a
-// file's data reach the disk, so that a cut loses at most the last second. The file always
-// ends after a whole record: a write that fails half-way is cut back.
-class ResultOutput
+// Each write() is one or more whole records (or a header); they are gathered and handed to the
+// system in pieces, and sync() (once a second) also makes a file's data reach the disk, so that
+// a cut loses at most the last second. The file always ends after a whole record: a write that
+// fails half-way is cut back.
+class ResultOutput : public QIODevice
 {
 public:
     ResultOutput() = default;
-    ~ResultOutput();
+    ~ResultOutput() override;
     ResultOutput(const ResultOutput &) = delete;
     ResultOutput &operator=(const ResultOutput &) = delete;
 
@@ -43,14 +45,17 @@ public:
     // Its first bytes then (enough for a header line).
     const QByteArray &headAtOpen() const { return m_headAtOpen; }
 
-    // Gathers bytes: one or more whole records (or a header). False once the output has failed.
-    bool write(QByteArrayView bytes);
     // Hands what is gathered to the system; for a file, also to the disk. Also finds a file
     // whose folder was removed, or a pipe whose reader has gone. False once the output has
     // failed.
     bool sync();
     // Hands what is gathered to the system when enough has come together.
     bool flushIfFull();
+
+    // The writes taken so far, and of those the ones that reached the system whole (the first
+    // ones: a failure loses the rest).
+    qint64 piecesTaken() const { return m_piecesTaken; }
+    qint64 piecesDelivered() const { return m_piecesDelivered; }
 
     bool failed() const { return !m_error.isEmpty(); }
     // Why, in Chinese, naming the file or standard output.
@@ -62,9 +67,17 @@ public:
     bool cutTo(qint64 length);
 
     // Closes the file (after a last sync); the output may be replaced on disk afterwards.
-    bool close();
+    // False when anything written was not written whole.
+    bool closeOutput();
+    void close() override { closeOutput(); }
+
+protected:
+    // Gathers the bytes of one write; fails once the output has failed.
+    qint64 writeData(const char *data, qint64 size) override;
+    qint64 readData(char *, qint64) override { return -1; }
 
 private:
+    void opened();
     bool flush();
     void fail(int errorCode);
     QString what() const;
@@ -83,4 +96,6 @@ private:
     std::vector<qsizetype> m_boundaries;
     QString m_error;
     bool m_readerGone = false;
+    qint64 m_piecesTaken = 0;
+    qint64 m_piecesDelivered = 0;
 };

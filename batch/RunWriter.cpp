@@ -1,19 +1,14 @@
 #include "batch/RunWriter.h"
 
+#include "batch/AnswerFormat.h"
+#include "batch/BatchOptions.h"
 #include "batch/BatchRows.h"
-#include "batch/EarlierRecords.h"
 #include "batch/ResultOutput.h"
-#include "domains/DomainListModel.h"
-#include "domains/ExportWriter.h"
-#include "domains/ResultFormats.h"
-#include "lookup/LookupTexts.h"
-#include "platform/AnsiText.h"
+#include "batch/RunPlan.h"
 
-#include <QDateTime>
+#include <cstring>
+#include <limits>
 
-#include <array>
-
-using namespace Qt::StringLiterals;
 using Format = BatchOptions::Format;
 
 namespace {
@@ -23,16 +18,23 @@ bool endsWithLineEnd(const QByteArray &tail)
     return tail.endsWith('\n') || tail.endsWith('\r');
 }
 
+template<typename Small>
+Small clamped(qint64 value)
+{
+    return Small(std::clamp<qint64>(value, 0, std::numeric_limits<Small>::max()));
+}
+
 } // namespace
 
-RunWriter::RunWriter(const BatchOptions &options, const BatchRows &rows,
-                     const DomainListModel &asked, std::vector<int> askedRowOf,
-                     const EarlierRecords *earlier, ResultOutput &output)
-    : m_options(options), m_rows(rows), m_asked(asked), m_askedRowOf(std::move(askedRowOf)),
-      m_earlier(earlier), m_output(output), m_gbk(options.outputInCodePage()),
-      m_results(size_t(asked.count()) + 1)
+RunWriter::RunWriter(const BatchOptions &options, const BatchRows &rows, const RunPlan &plan,
+                     ResultOutput &output)
+    : m_options(options), m_rows(rows), m_plan(plan), m_output(output),
+      m_format(answerFormatFor(options.format, options.outputInCodePage())),
+      m_stored(size_t(rows.askedCount()) + 1)
 {
 }
+
+RunWriter::~RunWriter() = default;
 
 bool RunWriter::begin()
 {
@@ -42,58 +44,94 @@ bool RunWriter::begin()
     const bool fileEmpty = !toFile || m_output.sizeAtOpen() == 0;
     // A continued run has cut off what an interruption left half-written; any other run
     // starts its rows on a line of their own.
-    if (toFile && !fileEmpty && !endsWithLineEnd(tail) && !m_earlier)
-        head.append(m_options.format == Format::Jsonl ? "\n" : "\r\n");
-    if (m_options.format == Format::Csv) {
-        const QByteArray utf8Header = ResultFormats::csvHeader();
-        const QByteArray header =
-            m_gbk ? AnsiText::encode(QString::fromUtf8(utf8Header)) : utf8Header;
+    if (toFile && !fileEmpty && !endsWithLineEnd(tail) && !m_options.resume)
+        head.append(m_format->lineEnd());
+    if (const QByteArray header = m_format->header(); !header.isEmpty()) {
         QByteArrayView start(m_output.headAtOpen());
         if (start.startsWith("\xef\xbb\xbf"))
             start = start.sliced(3);
         // A file that has the header does not get it again.
         if (fileEmpty || !start.startsWith(header)) {
-            // Spreadsheets take a UTF-8 file for one only when it starts with a byte-order mark.
-            if (toFile && fileEmpty && !m_gbk)
-                head.append("\xef\xbb\xbf");
+            if (toFile && fileEmpty)
+                head.append(m_format->byteOrderMark());
             head.append(header);
         }
     }
-    return m_output.write(head) && writeReady();
+    return m_output.write(head) == head.size() && writeReady();
 }
 
 bool RunWriter::ready(int row) const
 {
     const int asked = m_rows.askedPosition(row);
-    if (asked == 0)
-        return true; // invalid: never asked
-    if (m_earlier && m_earlier->answered(row))
-        return true; // already in the file
-    const int todo = m_askedRowOf[size_t(asked)];
-    return todo > 0 && m_results[size_t(todo)].ended;
+    return asked == 0 || m_plan.fromEarlier(row) || m_stored[size_t(asked)].ended;
 }
 
-bool RunWriter::rowEnded(int askedPosition, const RowVerdict &verdict, int attempts,
-                         qint64 answeredAtMs)
+bool RunWriter::rowEnded(int askedPosition, const Answer &answer)
 {
-    Result &result = m_results[size_t(askedPosition)];
-    result = {quint32(answeredAtMs / 1000),
-              quint16(verdict.httpStatus),
-              quint16(attempts),
-              verdict.kind,
-              verdict.reason,
+    Stored &stored = m_stored[size_t(askedPosition)];
+    stored = {clamped<quint32>(answer.answeredAtMs / 1000),
+              0,
+              clamped<quint16>(answer.httpStatus),
+              clamped<quint16>(answer.attempts),
+              answer.kind,
+              answer.reason,
               true};
+    if (answer.kind == Answer::Kind::Registered) {
+        const QByteArray number = answer.number.toUtf8();
+        const quint32 length = quint32(number.size());
+        stored.numberAt = quint32(m_numbers.size()) + 1;
+        m_numbers.append(reinterpret_cast<const char *>(&length), sizeof length);
+        m_numbers.append(number);
+    }
     return writeReady();
+}
+
+Answer RunWriter::answerOf(int row) const
+{
+    const int asked = m_rows.askedPosition(row);
+    if (asked == 0)
+        return Answer::invalidLine(m_rows.invalidReason(row));
+    const Stored &stored = m_stored[size_t(asked)];
+    Answer answer = Answer::of(stored.kind);
+    answer.reason = stored.reason;
+    answer.httpStatus = stored.httpStatus;
+    answer.attempts = stored.attempts;
+    answer.answeredAtMs = qint64(stored.answeredAt) * 1000;
+    if (stored.numberAt > 0) {
+        quint32 length = 0;
+        std::memcpy(&length, m_numbers.constData() + stored.numberAt - 1, sizeof length);
+        answer.number =
+            QString::fromUtf8(m_numbers.constData() + stored.numberAt - 1 + sizeof length,
+                              qsizetype(length));
+    }
+    return answer;
 }
 
 bool RunWriter::writeRow(int row)
 {
+    if (m_plan.fromEarlier(row)) {
+        countRow(Answer::of(m_plan.earlierKind(row)));
+        ++m_written;
+        return true;
+    }
     // One record at a time: a write that fails half-way keeps the whole ones before it.
-    appendRow(row);
-    const bool written = m_buffer.isEmpty() || m_output.write(m_buffer);
-    m_buffer.clear();
+    const Answer answer = answerOf(row);
+    if (!m_format->write(m_output, {row, m_rows.domain(row), answer}))
+        return false;
+    m_inTransit.emplace_back(m_output.piecesTaken(), row);
     // Rows that waited for a slow one go out in pieces, not gathered whole.
-    return written && m_output.flushIfFull();
+    const bool flushed = m_output.flushIfFull();
+    settle();
+    return flushed;
+}
+
+void RunWriter::settle()
+{
+    while (!m_inTransit.empty() && m_inTransit.front().first <= m_output.piecesDelivered()) {
+        countRow(answerOf(m_inTransit.front().second));
+        ++m_written;
+        m_inTransit.pop_front();
+    }
 }
 
 bool RunWriter::writeReady()
@@ -113,20 +151,22 @@ bool RunWriter::finish()
         if (!writeRow(m_next++))
             return false;
     }
-    if (m_options.format == Format::Block) {
-        const QString trailer = exportBlockTrailer(rows);
-        if (!m_output.write(m_gbk ? AnsiText::encode(trailer) : trailer.toUtf8()))
-            return false;
-    }
-    return m_output.sync();
+    const bool written = m_format->writeEnd(m_output, rows) && m_output.sync();
+    settle();
+    return written;
 }
 
-void RunWriter::countRow(const RowVerdict &verdict)
+int RunWriter::rowsNotWritten() const
 {
-    ++m_counts[static_cast<int>(verdict.kind)];
-    if (verdict.kind != RowVerdict::Kind::NoPage)
+    return m_rows.count() - m_written;
+}
+
+void RunWriter::countRow(const Answer &answer)
+{
+    ++m_counts[static_cast<int>(answer.kind)];
+    if (answer.kind != Answer::Kind::NoPage)
         return;
-    const QString reason = verdict.reasonText();
+    const QString reason = answer.reasonText();
     for (auto &[text, count] : m_reasons) {
         if (text == reason) {
             ++count;
@@ -134,93 +174,4 @@ void RunWriter::countRow(const RowVerdict &verdict)
         }
     }
     m_reasons.emplace_back(reason, 1);
-}
-
-void RunWriter::appendRow(int row)
-{
-    if (m_earlier && m_earlier->answered(row)) {
-        RowVerdict earlier;
-        earlier.kind = m_earlier->kindOf(row);
-        countRow(earlier);
-        return;
-    }
-    static const QByteArray querying = LookupTexts::querying.toUtf8();
-    const int asked = m_rows.askedPosition(row);
-    const int todo = asked > 0 ? m_askedRowOf[size_t(asked)] : 0;
-    RowVerdict verdict;
-    Result result;
-    QByteArrayView numberColumn;
-    QByteArrayView status;
-    if (asked == 0) {
-        verdict.kind = RowVerdict::Kind::Invalid;
-        verdict.invalid = m_rows.invalidReason(row);
-    } else {
-        if (todo > 0) {
-            result = m_results[size_t(todo)];
-            numberColumn = m_asked.row(todo).utf8(Column::bei);
-            status = m_asked.row(todo).utf8(Column::zt);
-        }
-        // A row the run did not get to reads as one still waiting, as in the window.
-        if (status.isEmpty())
-            status = querying;
-        verdict = result.ended ? result.verdict() : RowVerdict{};
-    }
-    countRow(verdict);
-
-    const QByteArrayView domain = m_rows.domain(row);
-    if (m_options.format == Format::Block) {
-        const QString line = exportBlockLine(domain, numberColumn);
-        if (m_gbk)
-            AnsiText::appendEncoded(line, m_buffer);
-        else
-            m_buffer.append(line.toUtf8());
-        return;
-    }
-    // The texts of a verdict without a reason are the same for every row: made once.
-    static const auto perKind = [](auto make) {
-        std::array<QByteArray, 7> texts;
-        for (int kind = 0; kind < 7; ++kind)
-            texts[size_t(kind)] = make(RowVerdict{static_cast<RowVerdict::Kind>(kind)});
-        return texts;
-    };
-    static const std::array<QByteArray, 7> verdictTexts =
-        perKind([](const RowVerdict &v) { return v.text().toUtf8(); });
-    static const std::array<QByteArray, 7> verdictNames =
-        perKind([](const RowVerdict &v) { return v.name(); });
-    const QByteArray &verdictText = verdictTexts[size_t(verdict.kind)];
-    const QByteArray &verdictName = verdictNames[size_t(verdict.kind)];
-    const bool withReason =
-        verdict.kind == RowVerdict::Kind::NoPage || verdict.kind == RowVerdict::Kind::Invalid;
-    const QByteArray reasonText = withReason ? verdict.reasonText().toUtf8() : QByteArray();
-    const QByteArray reasonName = withReason ? verdict.reasonName() : QByteArray();
-    // Answers come many a second: the time's text is made once a second.
-    if (result.ended && result.answeredAt != m_timeSecond) {
-        m_timeSecond = result.answeredAt;
-        m_timeText = QDateTime::fromMSecsSinceEpoch(m_timeSecond * 1000)
-                         .toUTC()
-                         .toString(Qt::ISODate)
-                         .toLatin1();
-    }
-    const QByteArrayView checkedAt = result.ended ? QByteArrayView(m_timeText) : QByteArrayView();
-    ResultFormats::Record record{row,
-                                 domain,
-                                 numberColumn,
-                                 status,
-                                 verdictName,
-                                 verdictText,
-                                 verdict.kind == RowVerdict::Kind::Registered ? numberColumn
-                                                                              : QByteArrayView(),
-                                 reasonName,
-                                 reasonText,
-                                 result.attempts,
-                                 checkedAt};
-    if (m_options.format == Format::Jsonl) {
-        ResultFormats::appendJsonlRecord(m_buffer, record);
-    } else if (m_gbk) {
-        QByteArray utf8;
-        ResultFormats::appendCsvRecord(utf8, record);
-        AnsiText::appendEncoded(QString::fromUtf8(utf8), m_buffer);
-    } else {
-        ResultFormats::appendCsvRecord(m_buffer, record);
-    }
 }

@@ -1,83 +1,86 @@
 #pragma once
 
-#include "batch/BatchOptions.h"
-#include "batch/RowVerdict.h"
+#include "lookup/Answer.h"
 
 #include <QByteArray>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
+class AnswerFormat;
 class BatchRows;
-class DomainListModel;
-class EarlierRecords;
 class ResultOutput;
+class RunPlan;
+struct BatchOptions;
 
 // Writes the rows of a run to its output in list order, each as soon as it and every row
-// before it have ended: a row that ended after a slow one waits for it. Rows an earlier run
-// answered (when continuing) are not written again.
+// before it have ended: a row that ended after a slow one waits for it. Rows the plan takes
+// from an earlier run's file are not written again.
 class RunWriter
 {
 public:
-    // The run asks the rows of asked (the distinct domains still to ask); askedRowOf maps each
-    // of rows.asked()'s positions to its position in asked, 0 when it is not asked again.
-    RunWriter(const BatchOptions &options, const BatchRows &rows, const DomainListModel &asked,
-              std::vector<int> askedRowOf, const EarlierRecords *earlier, ResultOutput &output);
+    RunWriter(const BatchOptions &options, const BatchRows &rows, const RunPlan &plan,
+              ResultOutput &output);
+    ~RunWriter();
 
     // What goes before the first row: a line end when the file's last line is unfinished, the
     // csv byte-order mark and header when the file has none.
     bool begin();
-    // The row at this position of asked has ended; writes what can be written now.
-    bool rowEnded(int askedPosition, const RowVerdict &verdict, int attempts, qint64 answeredAtMs);
+    // The domain at this position of rows' distinct domains has its answer; writes what can
+    // be written now. A domain cut off by the run's end ends too, with what it got.
+    bool rowEnded(int askedPosition, const Answer &answer);
     // Writes every row not yet written (those without an answer as not asked) and, for the
     // block format, its empty line and count.
     bool finish();
 
-    // Rows by what they end with, for the summary and the exit status (rows an earlier run
-    // answered included).
-    int count(RowVerdict::Kind kind) const { return m_counts[static_cast<int>(kind)]; }
+    // Counts the rows whose records have reached the output since the last time.
+    void settle();
+    // Rows in the output by what they end with, for the summary and the exit status (rows an
+    // earlier run answered included), as of the last settle(). A row whose record did not
+    // reach the output (a write failed before it got there) is not counted.
+    int count(Answer::Kind kind) const { return m_counts[static_cast<int>(kind)]; }
     // Rows without a page by reason, as the summary names them ("超时", "HTTP 503", ...).
     const std::vector<std::pair<QString, int>> &noPageReasons() const { return m_reasons; }
-    int rowsWritten() const { return m_next - 1; }
+    // Rows whose record is in the output, and rows of the list that never got there.
+    int rowsWritten() const { return m_written; }
+    int rowsNotWritten() const;
+
+    // The format this writer writes, also for reading the output back.
+    const AnswerFormat &format() const { return *m_format; }
 
 private:
-    // What a row ended with, packed: a million rows wait in a few megabytes.
-    struct Result
+    // What a domain's answer came to, packed: a million rows wait in a few megabytes. The
+    // number, when there is one, is kept in m_numbers.
+    struct Stored
     {
-        quint32 answeredAt = 0; // seconds since the epoch
+        quint32 answeredAt = 0; // seconds since the epoch; 0: no answer came
+        quint32 numberAt = 0;   // 1 + its offset in m_numbers; 0: none
         quint16 httpStatus = 0;
         quint16 attempts = 0;
-        RowVerdict::Kind kind = RowVerdict::Kind::NotAsked;
+        Answer::Kind kind = Answer::Kind::NotAsked;
         NoPageReason reason = NoPageReason::Other;
         bool ended = false;
-
-        RowVerdict verdict() const
-        {
-            RowVerdict v;
-            v.kind = kind;
-            v.reason = reason;
-            v.httpStatus = httpStatus;
-            return v;
-        }
     };
 
     bool ready(int row) const;
     bool writeReady();
     bool writeRow(int row);
-    void appendRow(int row);
-    void countRow(const RowVerdict &verdict);
+    Answer answerOf(int row) const;
+    void countRow(const Answer &answer);
 
     const BatchOptions &m_options;
     const BatchRows &m_rows;
-    const DomainListModel &m_asked;
-    const std::vector<int> m_askedRowOf;
-    const EarlierRecords *m_earlier;
+    const RunPlan &m_plan;
     ResultOutput &m_output;
-    const bool m_gbk;
-    std::vector<Result> m_results; // by position in asked
-    int m_next = 1;                // the first row not yet written
-    QByteArray m_buffer;
-    qint64 m_timeSecond = -1;
-    QByteArray m_timeText;
-    int m_counts[7] = {};
+    std::unique_ptr<AnswerFormat> m_format;
+    std::vector<Stored> m_stored; // by position among the distinct domains
+    QByteArray m_numbers;         // each number's length (4 bytes), then its UTF-8
+    int m_next = 1;               // the first row not yet written
+    int m_written = 0;
+    int m_counts[Answer::kKinds] = {};
     std::vector<std::pair<QString, int>> m_reasons;
+    // Rows handed to the output and not yet known to have reached it, with the number of the
+    // write that carried each.
+    std::deque<std::pair<qint64, int>> m_inTransit;
 };

@@ -2,6 +2,8 @@
 
 #include "lookup/RowLookup.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace {
@@ -34,8 +36,8 @@ bool BatchRun::isRefusal(int httpStatus)
     }
 }
 
-BatchRun::BatchRun(DomainListModel &list, PageFetcher &fetcher, QString lookupHost, QObject *parent)
-    : QObject(parent), m_list(list), m_fetcher(fetcher), m_lookupHost(std::move(lookupHost))
+BatchRun::BatchRun(PageFetcher &fetcher, QString lookupHost, QObject *parent)
+    : QObject(parent), m_fetcher(fetcher), m_lookupHost(std::move(lookupHost))
 {
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
@@ -47,13 +49,14 @@ BatchRun::~BatchRun()
     dropFetches();
 }
 
-void BatchRun::start(int first, int last)
+void BatchRun::start(DomainAt domainAt, int count)
 {
     if (m_state != State::Idle)
         return;
     m_state = State::Running;
-    m_next = first;
-    m_last = last;
+    m_domainAt = std::move(domainAt);
+    m_next = 1;
+    m_last = count;
     m_retries.clear();
     m_lastStartMs = -1;
     m_spacingMs = m_settings.delayMs;
@@ -82,8 +85,21 @@ void BatchRun::cancel()
 {
     if (m_state == State::Idle)
         return;
+    std::vector<Asked> cut;
+    for (const auto &[token, asked] : m_inFlight)
+        cut.push_back(asked);
+    std::sort(cut.begin(), cut.end(), [](const Asked &a, const Asked &b) { return a.index < b.index; });
+    std::vector<Retry> waiting;
+    waiting.swap(m_retries);
     dropFetches();
-    m_retries.clear();
+    // A request that went out counts, though its answer never came.
+    for (const Asked &asked : cut) {
+        Answer answer;
+        answer.attempts = asked.attempt + 1;
+        Q_EMIT rowCutOff(asked.index, answer);
+    }
+    for (const Retry &retry : waiting)
+        Q_EMIT rowCutOff(retry.index, retry.lastAnswer);
     finish(Outcome::Cancelled);
 }
 
@@ -114,7 +130,7 @@ void BatchRun::pump()
         std::vector<Retry> dropped;
         dropped.swap(m_retries);
         for (const Retry &retry : dropped)
-            endRow(retry.position, retry.lastVerdict, retry.attempt);
+            endRow(retry.index, retry.lastAnswer);
         if (m_inFlight.empty())
             finish(m_next <= m_last ? Outcome::Stopped : Outcome::Complete);
         return;
@@ -141,17 +157,17 @@ void BatchRun::pump()
         if (retryDue) {
             const Retry retry = *due;
             m_retries.erase(due);
-            ask(retry.position, retry.attempt);
+            ask(retry.index, retry.attempt);
         } else {
-            const int position = m_next++;
-            Q_EMIT rowStarting(position);
+            const int index = m_next++;
+            Q_EMIT rowStarting(index);
             if (m_state != State::Running) {
                 // Stopped or cancelled by whoever watched the start: the row stays unasked.
                 --m_next;
                 break;
             }
             ++m_rowsStarted;
-            ask(position, 0);
+            ask(index, 0);
         }
     }
     // A stop asked for by whoever watched a row start has posted its own pump.
@@ -159,15 +175,16 @@ void BatchRun::pump()
         finish(Outcome::Complete);
 }
 
-void BatchRun::ask(int position, int attempt)
+void BatchRun::ask(int index, int attempt)
 {
-    const QString address = RowLookup::askRow(m_list, position, m_lookupHost);
+    Q_EMIT rowAsked(index);
+    const QString address = RowLookup::lookupAddress(m_lookupHost, m_domainAt(index));
     const quint64 token = ++m_lastToken;
     m_lastStartMs = m_clock.elapsed();
     ++m_requestsSent;
     const PageFetcher::FetchId fetch = m_fetcher.startFetch(
         address, [this, token](const FetchResult &result) { answered(token, result); });
-    m_inFlight.emplace(token, Asked{position, attempt, fetch, m_lastStartMs});
+    m_inFlight.emplace(token, Asked{index, attempt, fetch, m_lastStartMs});
 }
 
 void BatchRun::answered(quint64 token, FetchResult fetch)
@@ -188,15 +205,17 @@ void BatchRun::answered(quint64 token, FetchResult fetch)
     if (m_settings.refusalsAreNoPage)
         paceAfter(fetch, refused, asked.startedMs);
 
-    const Verdict verdict = RowLookup::answerRow(m_list, asked.position, fetch);
-    if (!verdict.hasPage() && asked.attempt < m_settings.retries && m_state == State::Running) {
+    Answer answer = RowLookup::answerOf(fetch);
+    answer.attempts = asked.attempt + 1;
+    answer.answeredAtMs = QDateTime::currentMSecsSinceEpoch();
+    if (!answer.fromPage() && asked.attempt < m_settings.retries && m_state == State::Running) {
         qint64 pause = std::min<qint64>(
             qint64(m_settings.retryPauseMs) << std::min(asked.attempt, 20), kLongestRetryPauseMs);
         if (fetch.retryAfterMs >= 0)
             pause = std::max<qint64>(pause, fetch.retryAfterMs);
-        m_retries.push_back({asked.position, asked.attempt + 1, msFromNow(pause), verdict});
+        m_retries.push_back({asked.index, asked.attempt + 1, msFromNow(pause), answer});
     } else {
-        endRow(asked.position, verdict, asked.attempt + 1);
+        endRow(asked.index, answer);
     }
     if (!m_settings.yieldBetweenRows && m_state == State::Running)
         pump();
@@ -246,11 +265,11 @@ BatchRun::Pacing BatchRun::pacing() const
     return pacing;
 }
 
-void BatchRun::endRow(int position, const Verdict &verdict, int attempts)
+void BatchRun::endRow(int index, const Answer &answer)
 {
     ++m_rowsDone;
-    ++m_counts.byKind[static_cast<int>(verdict.kind)];
-    Q_EMIT rowFinished(position, verdict, attempts);
+    ++m_counts.byKind[static_cast<int>(answer.kind)];
+    Q_EMIT rowFinished(index, answer);
 }
 
 void BatchRun::finish(Outcome outcome)

@@ -1,25 +1,23 @@
 #pragma once
 
 #include "lookup/PageFetcher.h"
-#include "lookup/Verdict.h"
+#include "lookup/Answer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
-#include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
-class DomainListModel;
-
-// A batch run over the rows of a list: each row is asked, its page classified and the verdict
-// written into that row, exactly as a single lookup does it (the row shows "查询中" while it is
-// asked, and keeps it with its old number when no page comes).
+// A batch run over a sequence of domains: each is asked, its page classified, and its answer
+// reported by its index. Whoever owns the domains (the window's list, the batch mode's rows)
+// decides what an answer does to them.
 //
-// Up to `jobs` rows are asked at once, each result written into its own row whatever order the
-// answers come in. Request starts keep at least `delayMs` apart, across all jobs. A row that
+// Up to `jobs` rows are asked at once, each answer reported for its own index whatever order
+// the answers come in. Request starts keep at least `delayMs` apart, across all jobs. A row that
 // got no page is asked again up to `retries` times, after pauses that double each time; a row
 // whose page was read is never asked again.
 //
@@ -30,8 +28,8 @@ class DomainListModel;
 // second; each answer that comes without refusal then brings it a step back toward delayMs.
 //
 // Running -> Stopping (requestStop): no row is started any more, the rows being asked finish.
-// cancel() ends everything at once: the fetches in flight are dropped and their rows keep
-// "查询中". Every run ends with finished(): from the event loop, or from within cancel().
+// cancel() ends everything at once: the fetches in flight are dropped, and their rows and those
+// waiting for another try are reported as cut off. Every run ends with finished(): from the event loop, or from within cancel().
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -83,25 +81,26 @@ public:
     // The refusals that also slow the whole run.
     static bool asksToSlowDown(int httpStatus) { return httpStatus == 429 || httpStatus == 503; }
 
-    // Rows ended, by the kind of their verdict.
+    // Rows ended, by the kind of their answer.
     struct Counts
     {
-        int byKind[5] = {};
-        int of(Verdict::Kind kind) const { return byKind[static_cast<int>(kind)]; }
+        int byKind[Answer::kKinds] = {};
+        int of(Answer::Kind kind) const { return byKind[static_cast<int>(kind)]; }
     };
 
+    // The domain at a 1-based index of the run.
+    using DomainAt = std::function<QString(int index)>;
+
     // Asks the lookup site at lookupHost (optionally with :port).
-    BatchRun(DomainListModel &list, PageFetcher &fetcher, QString lookupHost,
-             QObject *parent = nullptr);
+    BatchRun(PageFetcher &fetcher, QString lookupHost, QObject *parent = nullptr);
     ~BatchRun() override;
 
     void setSettings(const Settings &settings) { m_settings = settings; }
     const Settings &settings() const { return m_settings; }
 
-    // Starts a run over the rows at positions first to last (1-based), in list order. The
-    // first row is started from the event loop, after what is pending there. Does nothing
-    // unless idle.
-    void start(int first, int last);
+    // Starts a run over the domains at indexes 1 to count, in that order. The first row is
+    // started from the event loop, after what is pending there. Does nothing unless idle.
+    void start(DomainAt domainAt, int count);
     // No new row; the run ends once the rows being asked have their answers.
     void requestStop();
     // Ends the run now.
@@ -112,7 +111,7 @@ public:
     int rowsDone() const { return m_rowsDone; }
     // Rows asked at least once; the others of the range were never asked.
     int rowsStarted() const { return m_rowsStarted; }
-    int rowsWithoutPage() const { return m_counts.of(Verdict::Kind::NoPage); }
+    int rowsWithoutPage() const { return m_counts.of(Answer::Kind::NoPage); }
     const Counts &counts() const { return m_counts; }
     int rowsInFlight() const { return static_cast<int>(m_inFlight.size()); }
     // Requests sent, retries included.
@@ -120,24 +119,29 @@ public:
     Pacing pacing() const;
 
 Q_SIGNALS:
-    // Before the row is marked and asked for the first time.
-    void rowStarting(int position);
-    // The row's lookup has ended: with its verdict written, or without a page after its last
-    // try. attempts counts the requests made for the row.
-    void rowFinished(int position, const Verdict &verdict, int attempts);
+    // Before the row is asked for the first time. A stop or cancel from here leaves it unasked.
+    void rowStarting(int index);
+    // A request for the row goes out (the first, or a retry).
+    void rowAsked(int index);
+    // The row's lookup has ended: with a verdict from its page, or without a page after its
+    // last try. The answer carries the requests made for it and when it came.
+    void rowFinished(int index, const Answer &answer);
+    // cancel() cut the row off: with a request on its way (a "not asked" answer that counts the
+    // requests made), or waiting for another try (the answer of its last try).
+    void rowCutOff(int index, const Answer &answer);
     void finished(BatchRun::Outcome outcome);
 
 private:
     struct Retry
     {
-        int position;
+        int index;
         int attempt; // the try this will be, 1 for the first retry
         qint64 dueMs;
-        Verdict lastVerdict; // what the row ends with if it is not tried again
+        Answer lastAnswer; // what the row ends with if it is not tried again
     };
     struct Asked
     {
-        int position;
+        int index;
         int attempt; // 0 for the first try
         PageFetcher::FetchId fetch;
         qint64 startedMs;
@@ -145,20 +149,20 @@ private:
 
     void schedulePump();
     void pump();
-    void ask(int position, int attempt);
+    void ask(int index, int attempt);
     void answered(quint64 token, FetchResult fetch);
     // Slows the run down for a refusal of a request started at startedMs, or brings it a step
     // back for an answer without one.
     void paceAfter(const FetchResult &fetch, bool refused, qint64 startedMs);
-    void endRow(int position, const Verdict &verdict, int attempts);
+    void endRow(int index, const Answer &answer);
     // The run's time that many milliseconds from now, never earlier.
     qint64 msFromNow(qint64 ms) const;
     void dropFetches();
     void finish(Outcome outcome);
     bool rowsLeft() const { return m_next <= m_last || !m_retries.empty(); }
 
-    DomainListModel &m_list;
     PageFetcher &m_fetcher;
+    DomainAt m_domainAt;
     const QString m_lookupHost;
     Settings m_settings;
     State m_state = State::Idle;

@@ -21,22 +21,22 @@ QStringView numberIn(QStringView page)
 
 } // namespace
 
-Verdict judgePage(QStringView page)
+Answer judgePage(QStringView page)
 {
-    using Kind = Verdict::Kind;
+    using Kind = Answer::Kind;
     if (page.contains(kUnregisteredMarker))
-        return Verdict::of(Kind::Unregistered);
+        return Answer::of(Kind::Unregistered);
     if (page.contains(kDeletedMarker))
-        return Verdict::of(Kind::Deleted);
+        return Answer::of(Kind::Deleted);
     // Taken as the page shows it: blanks and line breaks inside the number stay.
     const QStringView number = numberIn(page);
     if (number.isEmpty())
-        return Verdict::of(Kind::Unknown);
-    return Verdict::registered(number.toString());
+        return Answer::of(Kind::Unknown);
+    return Answer::registered(number.toString());
 }
 
 PageVerdict ClassifyPage(QStringView page)
 {
-    const Verdict verdict = judgePage(page);
+    const Answer verdict = judgePage(page);
     return {verdict.bei(), verdict.zt()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookup/Verdict.h"
+#include "lookup/Answer.h"
 
 #include <QString>
 #include <QStringView>
@@ -20,5 +20,5 @@ struct PageVerdict
 // the registration details; a page without a usable number is "未知" with "查询错误".
 PageVerdict ClassifyPage(QStringView page);
 
-// The same reading as a typed verdict, from which ClassifyPage's two texts are made.
-Verdict judgePage(QStringView page);
+// The same reading as a typed answer, from which ClassifyPage's two texts are made.
+Answer judgePage(QStringView page);

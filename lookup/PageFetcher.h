@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookup/Verdict.h"
+#include "lookup/Answer.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -14,27 +14,30 @@ RowLookup::RowLookup(DomainListModel &list, PageFetcher &fetcher, QString lookup
 
 void RowLookup::QueryRow(int position) const
 {
+    markAsked(m_list, position);
     FetchResult fetch;
-    fetch.page = m_fetcher.GetBody(askRow(m_list, position, m_lookupHost));
+    fetch.page = m_fetcher.GetBody(lookupAddress(m_lookupHost, m_list.cell(position, Column::ym)));
     if (m_windowGone && m_windowGone())
         return;
-    answerRow(m_list, position, fetch);
+    applyAnswer(m_list, position, answerOf(fetch));
 }
 
-QString RowLookup::askRow(DomainListModel &list, int position, QStringView lookupHost)
+Answer RowLookup::answerOf(const FetchResult &fetch)
+{
+    return fetch.hasPage() ? judgePage(fetch.page) : Answer::noPage(fetch);
+}
+
+void RowLookup::markAsked(DomainListModel &list, int position)
 {
     list.setCell(position, Column::zt, LookupTexts::querying);
-    return lookupAddress(lookupHost, list.cell(position, Column::ym));
 }
 
-Verdict RowLookup::answerRow(DomainListModel &list, int position, const FetchResult &fetch)
+void RowLookup::applyAnswer(DomainListModel &list, int position, const Answer &answer)
 {
-    if (!fetch.hasPage())
-        return Verdict::noPage(fetch);
-    const Verdict verdict = judgePage(fetch.page);
-    list.setCell(position, Column::bei, verdict.bei());
-    list.setCell(position, Column::zt, verdict.zt());
-    return verdict;
+    if (!answer.fromPage())
+        return;
+    list.setCell(position, Column::bei, answer.bei());
+    list.setCell(position, Column::zt, answer.zt());
 }
 
 QString RowLookup::lookupAddress(QStringView lookupHost, QStringView domain)

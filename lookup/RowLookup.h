@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookup/Verdict.h"
+#include "lookup/Answer.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,12 +28,15 @@ public:
     // "http://" host "/search/" domain, with the domain exactly as the row holds it.
     static QString lookupAddress(QStringView lookupHost, QStringView domain);
 
-    // The two halves of QueryRow, for lookups that wait for their pages in other ways.
-    // Marks the row "查询中" and returns the address to ask.
-    static QString askRow(DomainListModel &list, int position, QStringView lookupHost);
-    // Classifies the page and writes its verdict into the row, number first; without a page
-    // the row is left as it is. Returns the verdict.
-    static Verdict answerRow(DomainListModel &list, int position, const FetchResult &fetch);
+    // What a fetch tells of its domain: the page's verdict, or no page and why.
+    static Answer answerOf(const FetchResult &fetch);
+
+    // The one place an answer reaches the list's cells, for single lookups and runs alike.
+    // Marks the row "查询中": it is being asked.
+    static void markAsked(DomainListModel &list, int position);
+    // Writes an answer from a page into the row, the number column first, then the status; an
+    // answer without a page leaves the row as it is.
+    static void applyAnswer(DomainListModel &list, int position, const Answer &answer);
 
 private:
     DomainListModel &m_list;

@@ -50,7 +50,7 @@ Form1::Form1(AddressSet addresses, QWidget *parent)
     setWindowTitle(kCaption.toString());
     m_model = new DomainListModel(this);
     m_fetcher = new PageFetcher(this);
-    m_batchRun = std::make_unique<BatchRun>(*m_model, *m_fetcher, m_addresses.lookupHost);
+    m_batchRun = std::make_unique<BatchRun>(*m_fetcher, m_addresses.lookupHost);
     buildControls();
     buildMenus();
     m_updateCheck =
@@ -297,6 +297,12 @@ void Form1::Command2_Click()
     auto outcome = BatchRun::Outcome::Cancelled;
     connect(m_batchRun.get(), &BatchRun::rowStarting, &loop,
             [this](int position) { say(batchQuerying(model()->count(), position)); });
+    connect(m_batchRun.get(), &BatchRun::rowAsked, &loop,
+            [this](int position) { RowLookup::markAsked(*model(), position); });
+    connect(m_batchRun.get(), &BatchRun::rowFinished, &loop,
+            [this](int position, const Answer &answer) {
+                RowLookup::applyAnswer(*model(), position, answer);
+            });
     connect(m_batchRun.get(), &BatchRun::finished, &loop, [&](BatchRun::Outcome how) {
         outcome = how;
         loop.quit();
@@ -304,7 +310,9 @@ void Form1::Command2_Click()
     // The window's rows are not touched once it is closed: the row being fetched stays as it is.
     connect(this, &Form1::closing, &loop, [this] { m_batchRun->cancel(); });
     m_batchRun->setSettings({});
-    m_batchRun->start(1, rowCount);
+    // The run reads each domain as its turn comes, as the row holds it then.
+    m_batchRun->start([this](int position) { return model()->cell(position, Column::ym); },
+                      rowCount);
     loop.exec();
     // The loop also returns at once when the application is quitting.
     m_batchRun->cancel();

@@ -74,11 +74,11 @@ void TestBatchRows::rowsKeepTheirPlaces()
     QCOMPARE(rows.askedPosition(2), 0);
     QCOMPARE(rows.invalidReason(2), InvalidReason::BlankInside);
     // A domain is asked once: its places share one row of the list asked.
-    QCOMPARE(rows.asked().count(), 2);
+    QCOMPARE(rows.askedCount(), 2);
     QCOMPARE(rows.askedPosition(1), rows.askedPosition(3));
     QCOMPARE(rows.askedPosition(1), rows.askedPosition(5));
     QCOMPARE(rows.domain(3), "a.example");
-    QCOMPARE(rows.asked().cell(rows.askedPosition(4), Column::ym), u"b.example"_s);
+    QCOMPARE(rows.askedDomain(rows.askedPosition(4)), "b.example");
 }
 
 void TestBatchRows::progressSaysTheSiteSlowedTheRun()

@@ -6,6 +6,7 @@
 #include "domains/DomainListModel.h"
 #include "lookup/BatchRun.h"
 #include "lookup/PageFetcher.h"
+#include "lookup/RowLookup.h"
 #include "platform/SystemMemory.h"
 
 #include <QSignalSpy>
@@ -34,21 +35,45 @@ QStringList domainsNamed(int count)
     return domains;
 }
 
-// A list of rows, the run over it, and what the run reported.
+// What the page said, without the attempts and the time the answer also carries.
+Answer verdictOf(Answer answer)
+{
+    answer.attempts = 0;
+    answer.answeredAtMs = 0;
+    return answer;
+}
+
+Answer noPage(NoPageReason reason, int httpStatus)
+{
+    Answer answer = Answer::of(Answer::Kind::NoPage);
+    answer.reason = reason;
+    answer.httpStatus = httpStatus;
+    return answer;
+}
+
+// A list of rows, the run over it as the window runs it, and what the run reported.
 struct Fixture
 {
     Fixture(const LookupSite &site, const QStringList &domains) : Fixture(site.host(), domains) {}
-    Fixture(const QString &lookupHost, const QStringList &domains) : run(list, fetcher, lookupHost)
+    Fixture(const QString &lookupHost, const QStringList &domains) : run(fetcher, lookupHost)
     {
         list.appendRows(domains);
         QObject::connect(&run, &BatchRun::rowStarting, &run,
                          [this](int position) { started.append(position); });
+        QObject::connect(&run, &BatchRun::rowAsked, &run,
+                         [this](int position) { RowLookup::markAsked(list, position); });
         QObject::connect(&run, &BatchRun::rowFinished, &run,
-                         [this](int position, const Verdict &verdict, int tries) {
+                         [this](int position, const Answer &answer) {
+                             RowLookup::applyAnswer(list, position, answer);
                              ended.append(position);
-                             verdicts.insert(position, verdict);
-                             attempts.insert(position, tries);
+                             verdicts.insert(position, verdictOf(answer));
+                             attempts.insert(position, answer.attempts);
+                             answeredAt.insert(position, answer.answeredAtMs);
                              pacings.append(run.pacing());
+                         });
+        QObject::connect(&run, &BatchRun::rowCutOff, &run,
+                         [this](int position, const Answer &answer) {
+                             cutOff.insert(position, answer);
                          });
         QObject::connect(&run, &BatchRun::finished, &run,
                          [this](BatchRun::Outcome how) { outcomes.append(how); });
@@ -57,7 +82,7 @@ struct Fixture
     void runAll(const BatchRun::Settings &settings)
     {
         run.setSettings(settings);
-        run.start(1, list.count());
+        run.start([this](int position) { return list.cell(position, Column::ym); }, list.count());
     }
 
     DomainListModel list;
@@ -65,8 +90,10 @@ struct Fixture
     BatchRun run;
     QList<int> started;
     QList<int> ended;
-    QHash<int, Verdict> verdicts; // by position
-    QHash<int, int> attempts;     // by position
+    QHash<int, Answer> verdicts;    // by position
+    QHash<int, int> attempts;       // by position
+    QHash<int, qint64> answeredAt;  // by position
+    QHash<int, Answer> cutOff;      // by position
     // The run's pacing as each row ended, in that order.
     QList<BatchRun::Pacing> pacings;
     QList<BatchRun::Outcome> outcomes;
@@ -288,12 +315,15 @@ void TestBatchRun::everyRowGetsItsOwnAnswer()
     QCOMPARE(f.run.rowsDone(), 6);
     QCOMPARE(f.run.rowsWithoutPage(), 1);
     // The typed verdict each row ended with, and the counts made from it.
-    QCOMPARE(f.verdicts.value(1), Verdict::registered(LookupSite::numberFor(u"d1.example"_s, 1)));
-    QCOMPARE(f.verdicts.value(2), Verdict::of(Verdict::Kind::Unregistered));
-    QCOMPARE(f.verdicts.value(3).kind, Verdict::Kind::NoPage);
+    QCOMPARE(f.verdicts.value(1), Answer::registered(LookupSite::numberFor(u"d1.example"_s, 1)));
+    QCOMPARE(f.verdicts.value(2), Answer::of(Answer::Kind::Unregistered));
+    QCOMPARE(f.verdicts.value(3).kind, Answer::Kind::NoPage);
     QCOMPARE(f.verdicts.value(3).reason, NoPageReason::EmptyAnswer);
-    QCOMPARE(f.run.counts().of(Verdict::Kind::Registered), 4);
-    QCOMPARE(f.run.counts().of(Verdict::Kind::Unregistered), 1);
+    QCOMPARE(f.run.counts().of(Answer::Kind::Registered), 4);
+    // Each answer says when it came.
+    for (int position = 1; position <= 6; ++position)
+        QVERIFY(f.answeredAt.value(position) > 0);
+    QCOMPARE(f.run.counts().of(Answer::Kind::Unregistered), 1);
     QCOMPARE(f.run.state(), BatchRun::State::Idle);
     QCOMPARE(f.fetcher.fetchesInFlight(), 0);
 }
@@ -430,6 +460,14 @@ void TestBatchRun::cancelDropsFetchesAtOnce()
     QCOMPARE(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Cancelled});
     QCOMPARE(f.run.state(), BatchRun::State::Idle);
     QCOMPARE(f.fetcher.fetchesInFlight(), 0);
+    // The two rows whose requests went out are cut off with that request counted; the rows
+    // never started are not.
+    QCOMPARE(f.cutOff.keys().size(), 2);
+    for (int position : {1, 2}) {
+        QCOMPARE(f.cutOff.value(position).kind, Answer::Kind::NotAsked);
+        QCOMPARE(f.cutOff.value(position).attempts, 1);
+        QCOMPARE(f.cutOff.value(position).answeredAtMs, 0);
+    }
     site.release();
     QTRY_COMPARE(site.waiting(), 0);
     // A fetch of its own runs the event loop past the moment the held answers went out; they
@@ -478,7 +516,7 @@ void TestBatchRun::refusalIsRetriedAfterItsWait()
     QVERIFY2(tries[1].atMs >= tries[0].atMs + waitMs,
              qPrintable(u"retried %1 ms after the refusal"_s.arg(tries[1].atMs - tries[0].atMs)));
     // Answered on its retry, with the page of the second lookup.
-    QCOMPARE(f.verdicts.value(1), Verdict::registered(LookupSite::numberFor(u"d1.example"_s, 2)));
+    QCOMPARE(f.verdicts.value(1), Answer::registered(LookupSite::numberFor(u"d1.example"_s, 2)));
     QCOMPARE(f.attempts, (QHash<int, int>{{1, 2}, {2, 1}}));
     QCOMPARE(columnTexts(f.list, Column::bei),
              (QStringList{LookupSite::numberFor(u"d1.example"_s, 2),
@@ -507,14 +545,13 @@ void TestBatchRun::rowRefusedOnEveryTryEndsWithoutPage()
     QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete},
                               20000);
     QCOMPARE(site.answers().size(), kRetries + 1);
-    QCOMPARE(f.verdicts.value(1),
-             (Verdict{Verdict::Kind::NoPage, {}, NoPageReason::HttpStatus, status}));
+    QCOMPARE(f.verdicts.value(1), noPage(NoPageReason::HttpStatus, status));
     QCOMPARE(f.attempts.value(1), kRetries + 1);
     // The refusal's page was not read: the row shows what any row without a page shows.
     QCOMPARE(f.list.cell(1, Column::bei), u"旧号"_s);
     QCOMPARE(f.list.cell(1, Column::zt), kQuerying);
     QCOMPARE(f.run.rowsWithoutPage(), 1);
-    QCOMPARE(f.run.counts().of(Verdict::Kind::NoPage), 1);
+    QCOMPARE(f.run.counts().of(Answer::Kind::NoPage), 1);
 }
 
 void TestBatchRun::answersThatStayPages_data()
@@ -543,7 +580,7 @@ void TestBatchRun::answersThatStayPages()
     f.runAll(settings);
 
     QTRY_COMPARE(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete});
-    QCOMPARE(f.verdicts.value(1), Verdict::registered(BusySite::busyNumber()));
+    QCOMPARE(f.verdicts.value(1), Answer::registered(BusySite::busyNumber()));
     QCOMPARE(f.list.cell(1, Column::bei), BusySite::busyNumber());
     QCOMPARE(f.list.cell(1, Column::zt), kDone);
     QCOMPARE(f.attempts, (QHash<int, int>{{1, 1}, {2, 1}}));
@@ -571,7 +608,7 @@ void TestBatchRun::siteLimitingTheRateSlowsTheRun()
     // Each row with the page of its last lookup, the one that was not refused.
     for (int position = 1; position <= domains.size(); ++position) {
         const QString &domain = domains[position - 1];
-        QCOMPARE(f.verdicts.value(position), Verdict::registered(LookupSite::numberFor(
+        QCOMPARE(f.verdicts.value(position), Answer::registered(LookupSite::numberFor(
                                                  domain, int(site.answersFor(domain).size()))));
     }
     QCOMPARE(columnTexts(f.list, Column::zt), QStringList(domains.size(), kDone));
@@ -644,7 +681,7 @@ void TestBatchRun::manyJobsShareTheBodyBudget()
     // The fetcher's own cap again once the run is over.
     QCOMPARE(f.fetcher.maxBodyBytes(), PageFetcher::kMaxBodyBytes);
     for (int position = 1; position <= kJobs; ++position) {
-        QCOMPARE(f.verdicts.value(position).kind, Verdict::Kind::NoPage);
+        QCOMPARE(f.verdicts.value(position).kind, Answer::Kind::NoPage);
         QCOMPARE(f.verdicts.value(position).reason, NoPageReason::TooLarge);
     }
     QVERIFY(residentBefore > 0 && peak > 0);

@@ -37,8 +37,7 @@ std::unique_ptr<AnswerFormat> answerFormatFor(BatchOptions::Format format, bool 
 namespace {
 
 // Per kind, made once: a million rows share them.
-template<typename Make>
-std::array<QByteArray, Answer::kKinds> perKind(Make make)
+template<typename Make> std::array<QByteArray, Answer::kKinds> perKind(Make make)
 {
     std::array<QByteArray, Answer::kKinds> texts;
     for (int kind = 0; kind < Answer::kKinds; ++kind)
@@ -86,10 +85,8 @@ QByteArrayView AnswerTexts::checkedAt(const Answer &answer)
     const qint64 second = answer.answeredAtMs / 1000;
     if (second != m_second) {
         m_second = second;
-        m_text = QDateTime::fromMSecsSinceEpoch(second * 1000)
-                     .toUTC()
-                     .toString(Qt::ISODate)
-                     .toLatin1();
+        m_text =
+            QDateTime::fromMSecsSinceEpoch(second * 1000).toUTC().toString(Qt::ISODate).toLatin1();
     }
     return m_text;
 }

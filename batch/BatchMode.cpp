@@ -143,7 +143,7 @@ Stop openOutput(const BatchOptions &options, const BatchRows &rows, const Answer
 // the output fails, or a signal stops the run, then says what it came to. False when the
 // output could not be written whole.
 bool askDomains(const BatchOptions &options, const QString &lookupHost, const BatchRows &rows,
-                  const RunPlan &plan, RunWriter &writer, ResultOutput &output)
+                const RunPlan &plan, RunWriter &writer, ResultOutput &output)
 {
     const std::vector<int> &toAsk = plan.toAsk();
     PageFetcher fetcher;
@@ -247,14 +247,15 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
     }
     if (options.resume) {
         // Rows that were asked again went to the end of the file: back into list order.
-        if (const QString error = EarlierRecords::rewriteInOrder(output.path(), *format, rows.count());
+        if (const QString error =
+                EarlierRecords::rewriteInOrder(output.path(), *format, rows.count());
             !error.isEmpty()) {
             printError(error);
             return 1;
         }
     }
     using Kind = Answer::Kind;
-    const int answered =
-        writer.count(Kind::Registered) + writer.count(Kind::Unregistered) + writer.count(Kind::Deleted);
+    const int answered = writer.count(Kind::Registered) + writer.count(Kind::Unregistered) +
+                         writer.count(Kind::Deleted);
     return answered == rows.count() ? 0 : 3;
 }

@@ -34,7 +34,10 @@ public:
     // The distinct valid domains, 1 to askedCount(), in the order they first occur: what a run
     // asks.
     int askedCount() const { return m_asked.count(); }
-    QByteArrayView askedDomain(int position) const { return m_asked.row(position).utf8(Column::ym); }
+    QByteArrayView askedDomain(int position) const
+    {
+        return m_asked.row(position).utf8(Column::ym);
+    }
 
     // What the cleaning did: blank lines skipped, invalid lines, lines whose domain came before.
     int skipped() const { return m_skipped; }

@@ -72,9 +72,9 @@ bool CsvFormat::write(QIODevice &out, const AnswerRow &row)
     m_record.append(QByteArray::number(row.position));
     const QByteArray numberColumn = AnswerTexts::numberColumn(answer);
     const QByteArray reason = answer.reasonText().toUtf8();
-    for (QByteArrayView text : {row.domain, QByteArrayView(numberColumn),
-                                AnswerTexts::status(answer), AnswerTexts::word(answer.kind),
-                                QByteArrayView(reason)}) {
+    for (QByteArrayView text :
+         {row.domain, QByteArrayView(numberColumn), AnswerTexts::status(answer),
+          AnswerTexts::word(answer.kind), QByteArrayView(reason)}) {
         m_record.append(',');
         appendGuardedField(m_record, text);
     }
@@ -106,9 +106,8 @@ ReadStep CsvFormat::read(QByteArrayView bytes, qsizetype at) const
         return step;
     }
     static const QByteArray utf8HeaderText = utf8Header().chopped(2);
-    const QByteArray headerText = m_inCodePage
-                                      ? AnsiText::encode(QString::fromUtf8(utf8HeaderText))
-                                      : utf8HeaderText;
+    const QByteArray headerText =
+        m_inCodePage ? AnsiText::encode(QString::fromUtf8(utf8HeaderText)) : utf8HeaderText;
     if (bytes.sliced(at, step.next - at).startsWith(headerText) && fields.size() == kFields &&
         !fields[0].isEmpty() && !isDigit(fields[0][0])) {
         step.what = ReadStep::What::Header;

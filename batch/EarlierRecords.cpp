@@ -1,8 +1,8 @@
 #include "batch/EarlierRecords.h"
 
+#include "batch/AnswerFormat.h"
 #include "batch/BatchRows.h"
 #include "batch/BatchTexts.h"
-#include "batch/AnswerFormat.h"
 #include "platform/AnsiText.h"
 
 #include <QFile>
@@ -48,8 +48,7 @@ bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
     return true;
 }
 
-QString EarlierRecords::read(const QString &path, const AnswerFormat &format,
-                             const BatchRows &rows)
+QString EarlierRecords::read(const QString &path, const AnswerFormat &format, const BatchRows &rows)
 {
     m_best.assign(size_t(rows.count()), {});
     const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
@@ -69,9 +68,8 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format,
             return;
         }
         if (QByteArrayView(record.read.domain) != rows.domain(position)) {
-            why = u"其中第 %1 行是“%2”，而列表的第 %1 行是“%3”"_s.arg(position)
-                      .arg(QString::fromUtf8(record.read.domain),
-                           QString::fromUtf8(rows.domain(position)));
+            why = u"其中第 %1 行是“%2”，而列表的第 %1 行是“%3”"_s.arg(position).arg(
+                QString::fromUtf8(record.read.domain), QString::fromUtf8(rows.domain(position)));
             return;
         }
         Best &best = m_best[size_t(position - 1)];
@@ -79,8 +77,7 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format,
         if (!best.fromPage() || record.read.answer.fromPage())
             best = {record.read.answer.kind, true};
     };
-    if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader) ||
-        !why.isEmpty())
+    if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader) || !why.isEmpty())
         return shown % u"不是这个域名列表的结果，不能接着查询："_s % why;
     return {};
 }

@@ -48,7 +48,7 @@ bool JsonlFormat::write(QIODevice &out, const AnswerRow &row)
     appendString(r, AnswerTexts::name(answer.kind));
     appendKey(r, Key::number);
     appendStringOrNull(r, answer.kind == Answer::Kind::Registered ? answer.number.toUtf8()
-                                                                   : QByteArray());
+                                                                  : QByteArray());
     appendKey(r, Key::status);
     appendString(r, AnswerTexts::status(answer));
     appendKey(r, Key::reason);

@@ -18,8 +18,7 @@ bool endsWithLineEnd(const QByteArray &tail)
     return tail.endsWith('\n') || tail.endsWith('\r');
 }
 
-template<typename Small>
-Small clamped(qint64 value)
+template<typename Small> Small clamped(qint64 value)
 {
     return Small(std::clamp<qint64>(value, 0, std::numeric_limits<Small>::max()));
 }
@@ -100,9 +99,8 @@ Answer RunWriter::answerOf(int row) const
     if (stored.numberAt > 0) {
         quint32 length = 0;
         std::memcpy(&length, m_numbers.constData() + stored.numberAt - 1, sizeof length);
-        answer.number =
-            QString::fromUtf8(m_numbers.constData() + stored.numberAt - 1 + sizeof length,
-                              qsizetype(length));
+        answer.number = QString::fromUtf8(
+            m_numbers.constData() + stored.numberAt - 1 + sizeof length, qsizetype(length));
     }
     return answer;
 }

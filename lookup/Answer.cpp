@@ -204,8 +204,8 @@ bool Answer::setReason(QStringView nameOrText)
         return nameOrText.isEmpty();
     for (const ReasonEntry &entry : kReasons) {
         if (entry.reason == NoPageReason::HttpStatus) {
-            const int status = std::max(statusAfter(nameOrText, entry.name),
-                                        statusAfter(nameOrText, entry.text));
+            const int status =
+                std::max(statusAfter(nameOrText, entry.name), statusAfter(nameOrText, entry.text));
             if (status > 0) {
                 reason = entry.reason;
                 httpStatus = status;

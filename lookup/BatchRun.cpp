@@ -88,7 +88,8 @@ void BatchRun::cancel()
     std::vector<Asked> cut;
     for (const auto &[token, asked] : m_inFlight)
         cut.push_back(asked);
-    std::sort(cut.begin(), cut.end(), [](const Asked &a, const Asked &b) { return a.index < b.index; });
+    std::sort(cut.begin(), cut.end(),
+              [](const Asked &a, const Asked &b) { return a.index < b.index; });
     std::vector<Retry> waiting;
     waiting.swap(m_retries);
     dropFetches();

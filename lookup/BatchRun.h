@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lookup/PageFetcher.h"
 #include "lookup/Answer.h"
+#include "lookup/PageFetcher.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -29,7 +29,8 @@
 //
 // Running -> Stopping (requestStop): no row is started any more, the rows being asked finish.
 // cancel() ends everything at once: the fetches in flight are dropped, and their rows and those
-// waiting for another try are reported as cut off. Every run ends with finished(): from the event loop, or from within cancel().
+// waiting for another try are reported as cut off. Every run ends with finished(): from the event
+// loop, or from within cancel().
 class BatchRun : public QObject
 {
     Q_OBJECT

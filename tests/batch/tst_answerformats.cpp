@@ -17,8 +17,7 @@ namespace {
 
 qint64 at(int hour, int minute, int second)
 {
-    return QDateTime(QDate(2026, 12, 13), QTime(hour, minute, second), Qt::UTC)
-        .toMSecsSinceEpoch();
+    return QDateTime(QDate(2026, 12, 13), QTime(hour, minute, second), Qt::UTC).toMSecsSinceEpoch();
 }
 
 Answer answered(Answer answer, int attempts, qint64 answeredAtMs)
@@ -223,8 +222,9 @@ void TestAnswerFormats::jsonlRecord_data()
     controls.answer.number = u"\"\\\t\r\n\x01"_s;
     controls.number = controls.answer.number.toUtf8();
     QTest::newRow("quotes, backslash, controls") << controls;
-    Row invalid = {"a b",         Answer::invalidLine(InvalidReason::BlankInside), {}, "invalid", {},
-                   "blank-inside", {}};
+    Row invalid = {
+        "a b", Answer::invalidLine(InvalidReason::BlankInside), {}, "invalid", {}, "blank-inside",
+        {}};
     QTest::newRow("invalid, never asked") << invalid;
 }
 
@@ -269,7 +269,8 @@ void TestAnswerFormats::everyAnswerReadsBackUnchanged_data()
         QByteArray domain;
         Answer answer;
     } answers[] = {
-        {"registered", "a.example", answered(Answer::registered(u"京ICP备12345678号-1"_s), 1, time)},
+        {"registered", "a.example",
+         answered(Answer::registered(u"京ICP备12345678号-1"_s), 1, time)},
         {"number with quotes", "a.example", answered(Answer::registered(u"a\"b\"\"c"_s), 2, time)},
         {"number with commas", "a.example", answered(Answer::registered(u"1,2,,3"_s), 1, time)},
         {"number with line ends", "a.example",
@@ -345,8 +346,8 @@ void TestAnswerFormats::everyAnswerReadsBackUnchanged()
 
 void TestAnswerFormats::blockIsTheExportsLines()
 {
-    const Row rows[] = {registered(), timedOut(),
-                        {"x.example", answered(Answer::of(Answer::Kind::Deleted), 1, 0)}};
+    const Row rows[] = {
+        registered(), timedOut(), {"x.example", answered(Answer::of(Answer::Kind::Deleted), 1, 0)}};
     for (bool inCodePage : {false, true}) {
         const std::unique_ptr<AnswerFormat> block =
             answerFormatFor(BatchOptions::Format::Block, inCodePage);
@@ -374,8 +375,8 @@ void TestAnswerFormats::writeFailureIsReported()
     // A device that takes nothing: every format says its record did not go out.
     QBuffer readOnly;
     QVERIFY(readOnly.open(QIODevice::ReadOnly));
-    for (auto format : {BatchOptions::Format::Block, BatchOptions::Format::Csv,
-                        BatchOptions::Format::Jsonl}) {
+    for (auto format :
+         {BatchOptions::Format::Block, BatchOptions::Format::Csv, BatchOptions::Format::Jsonl}) {
         const Row row = registered();
         QVERIFY(!answerFormatFor(format, false)->write(readOnly, {1, row.domain, row.answer}));
     }

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void appendStartsOnANewLine_data();
     void appendStartsOnANewLine();
     void closedPipeStopsTheRun();
+    void secondInterruptKeepsTheAttempts();
     void closedStandardOutputRefused();
     void endlessInputRefused();
 };
@@ -174,7 +175,11 @@ void TestLongRuns::cutAndResumed()
         const qint64 sizeBefore = sizeOf(output);
         QProcess program;
         // A limit that lets the header and some rows in, a few more than the file has.
-        startCli(program, site, arguments, cut == 0 ? sizeBefore + 1200 : 0);
+        // The full disk's run also says what it wrote.
+        QStringList runArguments = arguments;
+        if (cut == 0)
+            runArguments.removeAll(u"--quiet"_s);
+        startCli(program, site, runArguments, cut == 0 ? sizeBefore + 1200 : 0);
         QVERIFY(program.waitForStarted());
         if (cut == SIGKILL) {
             // Cut once some rows have reached the file.
@@ -192,6 +197,12 @@ void TestLongRuns::cutAndResumed()
             const Finished full = finish(program);
             QCOMPARE(full.status, 1);
             QVERIFY2(QString::fromUtf8(full.err).contains(u"文件已达到系统允许的最大大小"_s),
+                     full.err.constData());
+            // The summary counts the rows that reached the file, and says how many did not.
+            const int inFile = int(answeredIn(output, csv, u"utf-8-sig"_s).size());
+            const QString err = QString::fromUtf8(full.err);
+            QVERIFY2(err.contains(u"已备案 %1，"_s.arg(inFile)), full.err.constData());
+            QVERIFY2(err.contains(u"；%1 个域名的结果未能写入输出"_s.arg(kRows - inFile)),
                      full.err.constData());
         }
         const QString pythonEncoding = encoding.isEmpty() ? u"utf-8-sig"_s : u"gbk"_s;
@@ -362,6 +373,47 @@ void TestLongRuns::closedPipeStopsTheRun()
     QVERIFY2(said.endsWith(u"exit 1\n"_s), qPrintable(said));
     // Stopped at once, not at the end of the list.
     QVERIFY2(site.asked().size() < kRows / 2, qPrintable(QString::number(site.asked().size())));
+}
+
+void TestLongRuns::secondInterruptKeepsTheAttempts()
+{
+    LookupSite site;
+    givePages(site, 4);
+    site.hold(u"row2.example"_s);
+    site.hold(u"row3.example"_s);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(4)));
+    const QString output = dir.filePath(u"results.jsonl"_s);
+    QProcess program;
+    startCli(program, site, {input, u"--output"_s, output, u"--jobs"_s, u"2"_s, u"--quiet"_s});
+    QVERIFY(program.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 2, 20000);
+    // The first stops new rows; the second ends the two on their way at once.
+    ::kill(pid_t(program.processId()), SIGINT);
+    QTest::qWait(100);
+    ::kill(pid_t(program.processId()), SIGINT);
+    const Finished stopped = finish(program);
+    site.release();
+    QCOMPARE(stopped.status, 3);
+
+    QList<QJsonObject> records;
+    for (const QByteArray &line : fileContents(output).split('\n')) {
+        if (!line.isEmpty())
+            records.append(QJsonDocument::fromJson(line).object());
+    }
+    QCOMPARE(records.size(), 4);
+    const auto verdictAndAttempts = [&](int row) {
+        return std::pair(records[row].value(u"verdict"_s).toString(),
+                         records[row].value(u"attempts"_s).toInt(-1));
+    };
+    QCOMPARE(verdictAndAttempts(0), std::pair(u"registered"_s, 1));
+    // Their requests went out, and count, though no answer came.
+    QCOMPARE(verdictAndAttempts(1), std::pair(u"not-asked"_s, 1));
+    QCOMPARE(verdictAndAttempts(2), std::pair(u"not-asked"_s, 1));
+    QVERIFY(records[1].value(u"checked_at"_s).isNull());
+    // The row never started was not asked at all.
+    QCOMPARE(verdictAndAttempts(3), std::pair(u"not-asked"_s, 0));
 }
 
 void TestLongRuns::closedStandardOutputRefused()

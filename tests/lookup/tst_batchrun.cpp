@@ -10,6 +10,7 @@
 #include "platform/SystemMemory.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <chrono>
@@ -71,10 +72,9 @@ struct Fixture
                              answeredAt.insert(position, answer.answeredAtMs);
                              pacings.append(run.pacing());
                          });
-        QObject::connect(&run, &BatchRun::rowCutOff, &run,
-                         [this](int position, const Answer &answer) {
-                             cutOff.insert(position, answer);
-                         });
+        QObject::connect(
+            &run, &BatchRun::rowCutOff, &run,
+            [this](int position, const Answer &answer) { cutOff.insert(position, answer); });
         QObject::connect(&run, &BatchRun::finished, &run,
                          [this](BatchRun::Outcome how) { outcomes.append(how); });
     }
@@ -90,10 +90,10 @@ struct Fixture
     BatchRun run;
     QList<int> started;
     QList<int> ended;
-    QHash<int, Answer> verdicts;    // by position
-    QHash<int, int> attempts;       // by position
-    QHash<int, qint64> answeredAt;  // by position
-    QHash<int, Answer> cutOff;      // by position
+    QHash<int, Answer> verdicts;   // by position
+    QHash<int, int> attempts;      // by position
+    QHash<int, qint64> answeredAt; // by position
+    QHash<int, Answer> cutOff;     // by position
     // The run's pacing as each row ended, in that order.
     QList<BatchRun::Pacing> pacings;
     QList<BatchRun::Outcome> outcomes;
@@ -254,6 +254,7 @@ private Q_SLOTS:
     void stopFinishesRowsInFlight();
     void stopWhileLastRowsAreAskedIsComplete();
     void cancelDropsFetchesAtOnce();
+    void cancelKeepsTheAnswerOfARowWaitingToRetry();
     void refusalIsRetriedAfterItsWait_data();
     void refusalIsRetriedAfterItsWait();
     void rowRefusedOnEveryTryEndsWithoutPage_data();
@@ -480,6 +481,29 @@ void TestBatchRun::cancelDropsFetchesAtOnce()
     QStringList asked = site.asked();
     asked.sort();
     QCOMPARE(asked, (QStringList{u"d1.example"_s, u"d2.example"_s, u"x"_s}));
+}
+
+void TestBatchRun::cancelKeepsTheAnswerOfARowWaitingToRetry()
+{
+    // Nothing listens there: the row is refused, and waits long for its retry.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString host = u"127.0.0.1:%1"_s.arg(closed.serverPort());
+    closed.close();
+    Fixture f(host, domainsNamed(1));
+    f.runAll({.retries = 3, .retryPauseMs = 60000});
+    QTRY_COMPARE(f.run.requestsSent(), 1);
+    QTRY_COMPARE(f.fetcher.fetchesInFlight(), 0);
+    QCOMPARE(f.run.state(), BatchRun::State::Running);
+
+    f.run.cancel();
+
+    QVERIFY(f.ended.isEmpty());
+    const Answer answer = f.cutOff.value(1);
+    QCOMPARE(answer.kind, Answer::Kind::NoPage);
+    QCOMPARE(answer.reason, NoPageReason::Refused);
+    QCOMPARE(answer.attempts, 1);
+    QVERIFY(answer.answeredAtMs > 0);
 }
 
 void TestBatchRun::refusalIsRetriedAfterItsWait_data()

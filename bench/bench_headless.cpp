@@ -19,9 +19,8 @@
 #include "batch/BatchMode.h"
 #include "batch/BatchRows.h"
 #include "batch/ResultOutput.h"
+#include "batch/RunPlan.h"
 #include "batch/RunWriter.h"
-#include "domains/DomainListModel.h"
-#include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
 #include "lookup/RowLookup.h"
 #include "platform/SystemMemory.h"
@@ -33,7 +32,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <numeric>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -123,6 +121,7 @@ struct RunOutput
     BatchOptions options;
     BatchRows rows;
     ResultOutput output;
+    std::unique_ptr<RunPlan> plan;
     std::unique_ptr<RunWriter> writer;
 
     bool open(const QString &dir, BatchOptions::Format format)
@@ -133,21 +132,22 @@ struct RunOutput
         QFile::remove(options.output);
         if (!readBatchInput(options, rows).isEmpty())
             return false;
-        DomainListModel &asked = rows.asked();
-        for (int position = 1; position <= asked.count(); ++position)
-            asked.setCell(position, Column::bei, numberAt(position - 1));
-        for (int position = 1; position <= asked.count(); ++position)
-            asked.setCell(position, Column::zt, LookupTexts::done);
-        std::vector<int> askedRowOf(size_t(asked.count()) + 1);
-        std::iota(askedRowOf.begin(), askedRowOf.end(), 0);
         if (!output.openFile(options.output, options.input).message.isEmpty())
             return false;
-        writer = std::make_unique<RunWriter>(options, rows, asked, std::move(askedRowOf), nullptr,
-                                             output);
+        plan = std::make_unique<RunPlan>(rows, nullptr);
+        writer = std::make_unique<RunWriter>(options, rows, *plan, output);
         return writer->begin();
     }
 
     ~RunOutput() { QFile::remove(options.output); }
+
+    // The domain at this position has its answer: registered, with its number.
+    void answer(int position)
+    {
+        Answer registered = Answer::registered(numberAt(position - 1));
+        registered.attempts = 1;
+        writer->rowEnded(position, registered);
+    }
 };
 
 int memory(const QString &dir)
@@ -163,11 +163,9 @@ int memory(const QString &dir)
         RunOutput run;
         if (!run.open(dir, BatchOptions::Format::Block))
             return 1;
-        RowVerdict registered;
-        registered.kind = RowVerdict::Kind::Registered;
-        for (int position = 1; position <= run.rows.asked().count(); ++position)
-            run.writer->rowEnded(position, registered, 1, 0);
-        if (!run.writer->finish() || !run.output.close())
+        for (int position = 1; position <= run.rows.askedCount(); ++position)
+            run.answer(position);
+        if (!run.writer->finish() || !run.output.closeOutput())
             return 1;
         const qint64 peak = SystemMemory::procFileBytes(
             "/proc/self/status", "VmHWM:"); // the peak resident memory since the reset
@@ -180,25 +178,23 @@ int memory(const QString &dir)
 // second) against writing them all at the end, as one piece.
 int write(const QString &dir)
 {
-    RowVerdict registered;
-    registered.kind = RowVerdict::Kind::Registered;
     for (const bool asTheyCome : {true, false}) {
         RunOutput run;
         if (!run.open(dir, BatchOptions::Format::Csv))
             return 1;
-        const int rows = run.rows.asked().count();
+        const int rows = run.rows.askedCount();
         const double start = nowMs();
         double lastSync = start;
         for (int i = 1; i <= rows; ++i) {
             // At the end: the first row ends last, so every row waits for it.
             const int position = asTheyCome ? i : (i == rows ? 1 : i + 1);
-            run.writer->rowEnded(position, registered, 1, 0);
+            run.answer(position);
             if (asTheyCome && nowMs() - lastSync >= 1000) {
                 run.output.sync();
                 lastSync = nowMs();
             }
         }
-        if (!run.writer->finish() || !run.output.close())
+        if (!run.writer->finish() || !run.output.closeOutput())
             return 1;
         report(asTheyCome ? "headless_write_as_rows_come_ms" : "headless_write_at_end_ms",
                nowMs() - start);

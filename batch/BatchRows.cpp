@@ -2,7 +2,6 @@
 
 #include "domains/ImportReader.h"
 
-#include <QHash>
 
 #include <vector>
 
@@ -20,6 +19,39 @@ bool isHostCharacter(QChar c)
                c == u'-' || c == u'.' || c == u'_';
     // Internationalised names: letters, digits and marks of any script.
     return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
+// A host as DNS compares it: letters in either case are the same, and a trailing dot names the
+// same domain. Only ASCII letters are folded: a name in another script is compared as written.
+QByteArrayView withoutTrailingDot(QByteArrayView host)
+{
+    return host.endsWith('.') ? host.chopped(1) : host;
+}
+
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+size_t hostHash(QByteArrayView host)
+{
+    size_t hash = 14695981039346656037ull;
+    for (char c : withoutTrailingDot(host))
+        hash = (hash ^ static_cast<unsigned char>(folded(c))) * 1099511628211ull;
+    return hash;
+}
+
+bool sameHost(QByteArrayView a, QByteArrayView b)
+{
+    a = withoutTrailingDot(a);
+    b = withoutTrailingDot(b);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (folded(a[i]) != folded(b[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -71,8 +103,8 @@ InvalidReason BatchRows::hostOf(QStringView line, QString &host)
 bool BatchRows::read(const ImportLines &lines)
 {
     m_rows.reserve(size_t(lines.size()));
-    // The distinct hosts, as pieces of the input's own text: a million rows cost no string of
-    // their own on the way into the list. Found again through a table of their numbers (open
+    // The distinct hosts, as pieces of the input's own text (the first spelling of each): a
+    // million rows cost no string of their own on the way into the list. Found again through a table of their numbers (open
     // addressing, at most half full), a few bytes a row.
     QList<QByteArrayView> fresh;
     size_t slots = 16;
@@ -80,9 +112,9 @@ bool BatchRows::read(const ImportLines &lines)
         slots *= 2;
     std::vector<int> table(slots, 0);
     const auto find = [&](QByteArrayView piece) -> int & {
-        for (size_t at = qHash(piece) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+        for (size_t at = hostHash(piece) & (slots - 1);; at = (at + 1) & (slots - 1)) {
             int &slot = table[at];
-            if (slot == 0 || fresh[slot - 1] == piece)
+            if (slot == 0 || sameHost(fresh[slot - 1], piece))
                 return slot;
         }
     };

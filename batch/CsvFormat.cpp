@@ -19,9 +19,12 @@ bool looksLikeFormula(QByteArrayView field)
            (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@');
 }
 
+// A tab or a carriage return in front hides a formula from a look at the cell, but not from
+// every spreadsheet; a "'" in front would be taken for the guard itself.
 bool needsGuard(QByteArrayView field)
 {
-    return looksLikeFormula(field) || field.startsWith('\'');
+    return looksLikeFormula(field) ||
+           (!field.isEmpty() && (field[0] == '\'' || field[0] == '\t' || field[0] == '\r'));
 }
 
 void appendGuardedField(QByteArray &out, QByteArrayView field)

@@ -20,8 +20,9 @@ public:
     // In the format's encoding, with CR LF.
     QByteArray header() const override;
     // A text cell that a spreadsheet would take for a formula (it starts with "=", "+", "-" or
-    // "@") gets a leading "'": the numbers come from someone else's web page. So does one that
-    // starts with "'" itself, so that reading the cell back gives exactly what was written.
+    // "@", or a tab or a carriage return) gets a leading "'": the numbers come from someone
+    // else's web page. So does one that starts with "'" itself, so that reading the cell back
+    // gives exactly what was written.
     bool write(QIODevice &out, const AnswerRow &row) override;
 
     bool canRead() const override { return true; }

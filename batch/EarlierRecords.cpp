@@ -73,8 +73,9 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format, co
             return;
         }
         Best &best = m_best[size_t(position - 1)];
-        // A verdict from a page is not given up for a later one without.
-        if (!best.fromPage() || record.read.answer.fromPage())
+        // An answer (registered, unregistered, deleted) is not given up for a later record
+        // without one: an unknown page, no page or a row not asked says nothing new.
+        if (!best.answered() || record.read.answer.answered())
             best = {record.read.answer.kind, true};
     };
     if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader) || !why.isEmpty())
@@ -94,7 +95,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
     {
         qsizetype start = -1;
         qsizetype end = -1;
-        bool fromPage = false;
+        bool answered = false;
     };
     std::vector<Chosen> chosen(static_cast<size_t>(rows));
     QString why;
@@ -106,9 +107,9 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
             if (position < 1 || position > rows)
                 return;
             Chosen &c = chosen[size_t(position - 1)];
-            const bool fromPage = record.read.answer.fromPage();
-            if (!c.fromPage || fromPage)
-                c = {record.start, record.end, fromPage};
+            const bool answered = record.read.answer.answered();
+            if (!c.answered || answered)
+                c = {record.start, record.end, answered};
         },
         why, nullptr, &hasHeader);
     if (!why.isEmpty())

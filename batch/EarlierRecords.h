@@ -30,8 +30,8 @@ public:
     // write) is not read. Returns an empty text, or why the file cannot be continued.
     QString read(const QString &path, const AnswerFormat &format, const BatchRows &rows);
 
-    // Whether the row has a verdict from a page in the file, and which.
-    bool answered(int row) const { return m_best[size_t(row - 1)].fromPage(); }
+    // Whether the row has an answer in the file (registered, unregistered or deleted), and which.
+    bool answered(int row) const { return m_best[size_t(row - 1)].answered(); }
     Answer::Kind kindOf(int row) const { return m_best[size_t(row - 1)].kind; }
     bool hasRecord(int row) const { return m_best[size_t(row - 1)].present; }
     // The bytes up to the end of the last whole record (or header): what follows was cut off.
@@ -46,7 +46,7 @@ public:
 
     // Rewrites the file at path in list order, as one uninterrupted run would have written it:
     // the header (with a byte-order mark if it had one), then for each position its latest
-    // record from a page, or else its latest record. Written beside it and moved over it, so a
+    // record with an answer (registered, unregistered, deleted), or else its latest record. Written beside it and moved over it, so a
     // cut leaves the old file. Returns an empty text or why it failed.
     static QString rewriteInOrder(const QString &path, const AnswerFormat &format, int rows);
 
@@ -55,7 +55,7 @@ private:
     {
         Answer::Kind kind = Answer::Kind::NotAsked;
         bool present = false;
-        bool fromPage() const { return present && Answer::of(kind).fromPage(); }
+        bool answered() const { return present && Answer::of(kind).answered(); }
     };
     std::vector<Best> m_best;
     qsizetype m_wholeLength = 0;

@@ -7,7 +7,7 @@ RunPlan::RunPlan(const BatchRows &rows, const EarlierRecords *earlier) : m_earli
 {
     std::vector<bool> needed(size_t(rows.askedCount()) + 1, earlier == nullptr);
     if (earlier) {
-        // A domain is asked again when any of its rows lacks a verdict from a page.
+        // A domain is asked again when any of its rows lacks an answer: an unknown page too.
         for (int row = 1; row <= rows.count(); ++row) {
             if (rows.askedPosition(row) > 0 && !fromEarlier(row))
                 needed[size_t(rows.askedPosition(row))] = true;

@@ -8,7 +8,8 @@ class BatchRows;
 class EarlierRecords;
 
 // Which rows a run asks and which it takes from the file an earlier run left: the one place
-// that decides it. A row with a verdict from a page in the file is taken from there and not
+// that decides it. A row with an answer (registered, unregistered, deleted) in the file is taken
+// from there and not
 // written again; every other valid domain is asked once, however often it occurs.
 class RunPlan
 {

@@ -142,7 +142,7 @@ void TestAnswerFormats::csvRecord_data()
     QTest::newRow("formula guarded and quoted")
         << formula
         << u"7,a.com,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",查询完毕,已备案,,1,2026-12-13T02:00:00Z\r\n"_s;
-    for (const char *start : {"+1", "-1", "@SUM(A1)", "'x"}) {
+    for (const char *start : {"+1", "-1", "@SUM(A1)", "'x", "\t=1"}) {
         Row guarded = registered();
         guarded.answer.number = QString::fromLatin1(start);
         QTest::addRow("guard %s", start)
@@ -285,6 +285,11 @@ void TestAnswerFormats::everyAnswerReadsBackUnchanged_data()
         {"number starting with a guard", "a.example",
          answered(Answer::registered(u"'=1"_s), 1, time)},
         {"number that is a guard", "a.example", answered(Answer::registered(u"'"_s), 1, time)},
+        {"number starting with a tab", "a.example",
+         answered(Answer::registered(u"\t=1"_s), 1, time)},
+        {"number starting with a carriage return", "a.example",
+         answered(Answer::registered(u"\r\n=1"_s), 1, time)},
+        {"invalid line starting with a guard", "'a.com", Answer::invalidLine(InvalidReason::BadCharacter)},
         {"number beyond the code page", "a.example",
          answered(Answer::registered(u"粤ICP备😀号"_s), 1, time)},
         {"unregistered", "b.example", answered(Answer::of(Answer::Kind::Unregistered), 1, time)},

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void hostOf_data();
     void hostOf();
     void rowsKeepTheirPlaces();
+    void spellingsOfOneDomain_data();
+    void spellingsOfOneDomain();
     void progressSaysTheSiteSlowedTheRun();
 };
 
@@ -79,6 +81,39 @@ void TestBatchRows::rowsKeepTheirPlaces()
     QCOMPARE(rows.askedPosition(1), rows.askedPosition(5));
     QCOMPARE(rows.domain(3), "a.example");
     QCOMPARE(rows.askedDomain(rows.askedPosition(4)), "b.example");
+}
+
+void TestBatchRows::spellingsOfOneDomain_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<QByteArray>("written"); // at every place
+
+    QTest::newRow("case") << u"Example.COM\nexample.com\nEXAMPLE.com\n"_s << 1
+                          << QByteArray("Example.COM");
+    QTest::newRow("trailing dot") << u"a.com.\na.com\n"_s << 1 << QByteArray("a.com.");
+    QTest::newRow("both, through a web address")
+        << u"a.com\nhttp://A.COM./x\n"_s << 1 << QByteArray("a.com");
+    QTest::newRow("other names stay apart") << u"a.com\na.co\nb.com\n"_s << 3 << QByteArray();
+    QTest::newRow("a dot inside is no trailing dot")
+        << u"ab.com\na.bcom\n"_s << 2 << QByteArray();
+}
+
+void TestBatchRows::spellingsOfOneDomain()
+{
+    QFETCH(QString, list);
+    QFETCH(int, distinct);
+    QFETCH(QByteArray, written);
+    const QByteArray text = list.toUtf8();
+    BatchRows rows;
+    QVERIFY(rows.read(ImportLines(text)));
+    QCOMPARE(rows.askedCount(), distinct);
+    QCOMPARE(rows.merged(), rows.count() - distinct);
+    // The first spelling is the one asked, and the one each place shows.
+    if (!written.isEmpty()) {
+        for (int row = 1; row <= rows.count(); ++row)
+            QCOMPARE(rows.domain(row), written);
+    }
 }
 
 void TestBatchRows::progressSaysTheSiteSlowedTheRun()

@@ -245,10 +245,11 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
         printError(output.error());
         return 1;
     }
-    if (options.resume) {
-        // Rows that were asked again went to the end of the file: back into list order.
-        if (const QString error =
-                EarlierRecords::rewriteInOrder(output.path(), *format, rows.count());
+    if (!writer.inListOrder()) {
+        // Rows went out as they ended: back into list order. A continued run puts the whole file
+        // in order; any other leaves what the file held before it where it was.
+        if (const QString error = EarlierRecords::rewriteInOrder(
+                output.path(), *format, rows.count(), options.resume ? 0 : writer.runStart());
             !error.isEmpty()) {
             printError(error);
             return 1;

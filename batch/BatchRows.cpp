@@ -2,7 +2,6 @@
 
 #include "domains/ImportReader.h"
 
-
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -104,8 +103,8 @@ bool BatchRows::read(const ImportLines &lines)
 {
     m_rows.reserve(size_t(lines.size()));
     // The distinct hosts, as pieces of the input's own text (the first spelling of each): a
-    // million rows cost no string of their own on the way into the list. Found again through a table of their numbers (open
-    // addressing, at most half full), a few bytes a row.
+    // million rows cost no string of their own on the way into the list. Found again through a
+    // table of their numbers (open addressing, at most half full), a few bytes a row.
     QList<QByteArrayView> fresh;
     size_t slots = 16;
     while (slots < size_t(lines.size()) * 2)

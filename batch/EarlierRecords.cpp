@@ -21,9 +21,9 @@ constexpr QByteArrayView kUtf8Mark = "\xef\xbb\xbf";
 
 bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
                              const std::function<void(const Record &)> &take, QString &why,
-                             qsizetype *wholeLength, bool *hasHeader)
+                             qsizetype *wholeLength, bool *hasHeader, qsizetype from)
 {
-    qsizetype at = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    qsizetype at = from > 0 ? from : bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
     qsizetype whole = at;
     bool header = false;
     int line = 0;
@@ -83,7 +83,8 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format, co
     return {};
 }
 
-QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &format, int rows)
+QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &format, int rows,
+                                       qsizetype from)
 {
     const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
     const AnsiText::FileBytes file = AnsiText::readWholeFile(path);
@@ -111,7 +112,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
             if (!c.answered || answered)
                 c = {record.start, record.end, answered};
         },
-        why, nullptr, &hasHeader);
+        why, nullptr, &hasHeader, from);
     if (!why.isEmpty())
         return BatchTexts::cannotWrite(shown, why);
 
@@ -121,9 +122,13 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
     if (!out.open(QIODevice::WriteOnly))
         return BatchTexts::cannotWrite(shown, AnsiText::failureReason(path, errno, true));
     QByteArray head;
-    if (bytes.startsWith(kUtf8Mark))
-        head.append(kUtf8Mark);
-    head.append(format.header());
+    if (from > 0) {
+        head = bytes.first(std::min<qsizetype>(from, bytes.size())).toByteArray();
+    } else {
+        if (bytes.startsWith(kUtf8Mark))
+            head.append(kUtf8Mark);
+        head.append(format.header());
+    }
     bool written = out.write(head) == head.size();
     for (const Chosen &c : chosen) {
         if (!written)

@@ -29,8 +29,19 @@ RunWriter::RunWriter(const BatchOptions &options, const BatchRows &rows, const R
                      ResultOutput &output)
     : m_options(options), m_rows(rows), m_plan(plan), m_output(output),
       m_format(answerFormatFor(options.format, options.outputInCodePage())),
+      m_inListOrder(!output.isFile() || !m_format->canRead()),
       m_stored(size_t(rows.askedCount()) + 1)
 {
+    if (m_inListOrder)
+        return;
+    m_firstPlace.assign(size_t(rows.askedCount()) + 1, 0);
+    m_nextPlace.assign(size_t(rows.count()) + 1, 0);
+    for (int row = rows.count(); row >= 1; --row) {
+        if (const int asked = rows.askedPosition(row); asked > 0) {
+            m_nextPlace[size_t(row)] = m_firstPlace[size_t(asked)];
+            m_firstPlace[size_t(asked)] = row;
+        }
+    }
 }
 
 RunWriter::~RunWriter() = default;
@@ -56,7 +67,27 @@ bool RunWriter::begin()
             head.append(header);
         }
     }
-    return m_output.write(head) == head.size() && writeReady();
+    if (m_output.write(head) != head.size())
+        return false;
+    m_runStart = m_output.sizeAtOpen() + head.size();
+    if (m_inListOrder)
+        return writeReady();
+    // Lines that are no host names have their answer already, and so do the rows of the file
+    // being continued (counted, not written again).
+    for (int row = 1; row <= m_rows.count(); ++row) {
+        if ((m_rows.askedPosition(row) == 0 || m_plan.fromEarlier(row)) && !writeRow(row))
+            return false;
+    }
+    return true;
+}
+
+bool RunWriter::writePlacesOf(int askedPosition)
+{
+    for (int row = m_firstPlace[size_t(askedPosition)]; row > 0; row = m_nextPlace[size_t(row)]) {
+        if (!m_plan.fromEarlier(row) && !writeRow(row))
+            return false;
+    }
+    return true;
 }
 
 bool RunWriter::ready(int row) const
@@ -82,7 +113,7 @@ bool RunWriter::rowEnded(int askedPosition, const Answer &answer)
         m_numbers.append(reinterpret_cast<const char *>(&length), sizeof length);
         m_numbers.append(number);
     }
-    return writeReady();
+    return m_inListOrder ? writeReady() : writePlacesOf(askedPosition);
 }
 
 Answer RunWriter::answerOf(int row) const
@@ -145,9 +176,17 @@ bool RunWriter::writeReady()
 bool RunWriter::finish()
 {
     const int rows = m_rows.count();
-    while (m_next <= rows) {
-        if (!writeRow(m_next++))
-            return false;
+    if (m_inListOrder) {
+        while (m_next <= rows) {
+            if (!writeRow(m_next++))
+                return false;
+        }
+    } else {
+        // The domains the run did not get to, as not asked.
+        for (int asked = 1; asked <= m_rows.askedCount(); ++asked) {
+            if (!m_stored[size_t(asked)].ended && !writePlacesOf(asked))
+                return false;
+        }
     }
     const bool written = m_format->writeEnd(m_output, rows) && m_output.sync();
     settle();

@@ -14,9 +14,11 @@ class ResultOutput;
 class RunPlan;
 struct BatchOptions;
 
-// Writes the rows of a run to its output in list order, each as soon as it and every row
-// before it have ended: a row that ended after a slow one waits for it. Rows the plan takes
-// from an earlier run's file are not written again.
+// Writes the rows of a run to its output. Into a csv or JSON-lines file each row goes as soon
+// as it ends, whatever the rows before it are doing (its record carries its position), and the
+// file is put in list order when the run ends; standard output and the block format, whose lines
+// carry no position, get the rows in list order, each as soon as it and every row before it have
+// ended. Rows the plan takes from an earlier run's file are not written again.
 class RunWriter
 {
 public:
@@ -48,6 +50,10 @@ public:
 
     // The format this writer writes, also for reading the output back.
     const AnswerFormat &format() const { return *m_format; }
+    // Whether the rows go out in list order; otherwise the file is to be put in order at the end.
+    bool inListOrder() const { return m_inListOrder; }
+    // Where this run's records start in the file: what lies before was there before the run.
+    qint64 runStart() const { return m_runStart; }
 
 private:
     // What a domain's answer came to, packed: a million rows wait in a few megabytes. The
@@ -65,6 +71,7 @@ private:
 
     bool ready(int row) const;
     bool writeReady();
+    bool writePlacesOf(int askedPosition);
     bool writeRow(int row);
     Answer answerOf(int row) const;
     void countRow(const Answer &answer);
@@ -74,9 +81,14 @@ private:
     const RunPlan &m_plan;
     ResultOutput &m_output;
     std::unique_ptr<AnswerFormat> m_format;
-    std::vector<Stored> m_stored; // by position among the distinct domains
-    QByteArray m_numbers;         // each number's length (4 bytes), then its UTF-8
-    int m_next = 1;               // the first row not yet written
+    const bool m_inListOrder;
+    qint64 m_runStart = 0;
+    // Out of list order: the places of each distinct domain, as the first and then each next.
+    std::vector<int> m_firstPlace; // by position among the distinct domains
+    std::vector<int> m_nextPlace;  // by row; 0: the last
+    std::vector<Stored> m_stored;  // by position among the distinct domains
+    QByteArray m_numbers;          // each number's length (4 bytes), then its UTF-8
+    int m_next = 1;                // the first row not yet written
     int m_written = 0;
     int m_counts[Answer::kKinds] = {};
     std::vector<std::pair<QString, int>> m_reasons;

@@ -95,8 +95,7 @@ void TestBatchRows::spellingsOfOneDomain_data()
     QTest::newRow("both, through a web address")
         << u"a.com\nhttp://A.COM./x\n"_s << 1 << QByteArray("a.com");
     QTest::newRow("other names stay apart") << u"a.com\na.co\nb.com\n"_s << 3 << QByteArray();
-    QTest::newRow("a dot inside is no trailing dot")
-        << u"ab.com\na.bcom\n"_s << 2 << QByteArray();
+    QTest::newRow("a dot inside is no trailing dot") << u"ab.com\na.bcom\n"_s << 2 << QByteArray();
 }
 
 void TestBatchRows::spellingsOfOneDomain()

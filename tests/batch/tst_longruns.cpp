@@ -113,6 +113,8 @@ class TestLongRuns : public QObject
 private Q_SLOTS:
     void cutAndResumed_data();
     void cutAndResumed();
+    void hangingRowHoldsNoOtherBack_data();
+    void hangingRowHoldsNoOtherBack();
     void foreignFileRefusedAndUntouched();
     void halfLineLeftByACutIsRepaired();
     void linkWrittenThrough_data();
@@ -225,6 +227,57 @@ void TestLongRuns::cutAndResumed()
     // As if one run had done it all: every row once, in list order.
     QCOMPARE(withoutTimes(fileContents(output)).split(u'\n'),
              withoutTimes(fileContents(reference)).split(u'\n'));
+}
+
+void TestLongRuns::hangingRowHoldsNoOtherBack_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("csv") << u".csv"_s;
+    QTest::newRow("jsonl") << u".jsonl"_s;
+}
+
+void TestLongRuns::hangingRowHoldsNoOtherBack()
+{
+    QFETCH(QString, extension);
+    const bool csv = extension == u".csv";
+    LookupSite site;
+    givePages(site, kRows);
+    // The first row never gets its answer.
+    site.hold(u"row1.example"_s);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(kRows)));
+    const QString output = dir.filePath(u"results"_s + extension);
+    QProcess program;
+    startCli(program, site, {input, u"--output"_s, output, u"--jobs"_s, u"2"_s, u"--quiet"_s});
+    QVERIFY(program.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(site.asked().size(), kRows, 20000);
+    // Every other answer came more than a second before the cut: all are on the disk.
+    QTest::qWait(1500);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished());
+    site.release();
+    QCOMPARE(answeredIn(output, csv, u"utf-8-sig"_s).size(), kRows - 1);
+
+    // Continued, the file is as one run would have left it: every row once, in list order.
+    const Finished resumed = runCli(site, {input, u"--output"_s, output, u"--resume"_s});
+    QCOMPARE(resumed.status, 0);
+    QCOMPARE(site.asked().last(), u"row1.example"_s);
+    QStringList domains;
+    if (csv) {
+        for (const QStringList &fields : csvRows(output, u"utf-8-sig"_s).mid(1))
+            domains.append(fields.value(1));
+    } else {
+        for (const QByteArray &line : fileContents(output).split('\n')) {
+            if (!line.isEmpty())
+                domains.append(
+                    QJsonDocument::fromJson(line).object().value(u"domain"_s).toString());
+        }
+    }
+    QStringList expected;
+    for (int i = 1; i <= kRows; ++i)
+        expected.append(u"row%1.example"_s.arg(i));
+    QCOMPARE(domains, expected);
 }
 
 void TestLongRuns::foreignFileRefusedAndUntouched()

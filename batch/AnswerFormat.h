@@ -26,6 +26,7 @@ struct ReadStep
         Header,  // the header line
         Blank,   // an empty line, such as one that ended a cut-off line
         CutOff,  // the text ends before the record does: it was cut off while being written
+        Damaged, // a record cut off in the middle of the file (a later run appended after it)
         Foreign, // a line that is no record of this program's
     };
     What what = What::CutOff;

@@ -128,6 +128,8 @@ Stop openOutput(const BatchOptions &options, const BatchRows &rows, const Answer
     if (options.resume) {
         if (QString error = earlier.read(options.output, format, rows); !error.isEmpty())
             return {std::move(error), 2};
+        if (!earlier.damagedLines().isEmpty())
+            printError(BatchTexts::damagedRecords(options.output, earlier.damagedLines()));
     }
     const ResultOutput::Refusal refusal = options.output.isEmpty()
                                               ? output.openStandardOutput()

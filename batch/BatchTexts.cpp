@@ -4,6 +4,9 @@
 #include "batch/RunWriter.h"
 #include "lookup/BatchRun.h"
 #include "platform/Addresses.h"
+#include "platform/AnsiText.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +53,20 @@ QString progress(int done, int total, double rowsPerSecond, double secondsLeft, 
             line += u"，"_s % duration(pacing.waitMs / 1000.0) % u"后继续"_s;
     }
     return line;
+}
+
+QString damagedRecords(const QString &path, const QList<int> &lines)
+{
+    // A few line numbers say where; the count says how many.
+    constexpr qsizetype kShown = 5;
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(kShown, lines.size()); ++i)
+        shown.append(QString::number(lines[i]));
+    QString where = u"第 "_s % shown.join(u"、"_s) % u" 行"_s;
+    if (lines.size() > kShown)
+        where += u"等 "_s % QString::number(lines.size()) % u" 处"_s;
+    return u"注意：文件“"_s % AnsiText::displayPath(path) % u"”的"_s % where %
+           u"是被截断的记录，已跳过，这些行的域名将重新查询，结束时文件会被整理"_s;
 }
 
 QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)

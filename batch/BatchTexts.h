@@ -20,6 +20,9 @@ inline constexpr QStringView cancelling = u"再次收到中断信号：立即结
 QString noLookupHost();
 
 QString cannotRead(QStringView what, const QString &reason);
+// The file being continued held records cut off in the middle, on these lines: they are passed
+// over and their rows asked again.
+QString damagedRecords(const QString &path, const QList<int> &lines);
 QString cannotWrite(QStringView what, const QString &reason);
 // "42秒", "3分5秒", "2小时10分".
 QString duration(double seconds);

@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QByteArrayView kUtf8Mark = "\xef\xbb\xbf";
@@ -104,17 +106,22 @@ ReadStep CsvFormat::read(QByteArrayView bytes, qsizetype at) const
         return step; // cut off
     step.next = line->next;
     const QList<QByteArray> &fields = line->fields;
-    if (fields.size() == 1 && fields[0].isEmpty()) {
+    // An empty line, or a row of empty cells as a spreadsheet leaves at the end.
+    if (std::all_of(fields.begin(), fields.end(),
+                    [](const QByteArray &f) { return f.isEmpty(); })) {
         step.what = ReadStep::What::Blank;
         return step;
     }
-    static const QByteArray utf8HeaderText = utf8Header().chopped(2);
-    const QByteArray headerText =
-        m_inCodePage ? AnsiText::encode(QString::fromUtf8(utf8HeaderText)) : utf8HeaderText;
-    if (bytes.sliced(at, step.next - at).startsWith(headerText) && fields.size() == kFields &&
-        !fields[0].isEmpty() && !isDigit(fields[0][0])) {
-        step.what = ReadStep::What::Header;
-        return step;
+    // The header, its cells quoted or not.
+    static const QList<QByteArray> headerFields = readLine(utf8Header(), 0)->fields;
+    if (fields.size() == kFields && (fields[0].isEmpty() || !isDigit(fields[0][0]))) {
+        bool header = true;
+        for (int i = 0; i < kFields && header; ++i)
+            header = fieldText(fields[i]) == headerFields[i];
+        if (header) {
+            step.what = ReadStep::What::Header;
+            return step;
+        }
     }
     bool number = false;
     step.position = fields.value(0).toInt(&number);

@@ -21,7 +21,8 @@ constexpr QByteArrayView kUtf8Mark = "\xef\xbb\xbf";
 
 bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
                              const std::function<void(const Record &)> &take, QString &why,
-                             qsizetype *wholeLength, bool *hasHeader, qsizetype from)
+                             qsizetype *wholeLength, bool *hasHeader, qsizetype from,
+                             QList<int> *damaged)
 {
     qsizetype at = from > 0 ? from : bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
     qsizetype whole = at;
@@ -32,7 +33,10 @@ bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
         const ReadStep step = format.read(bytes, at);
         if (step.what == ReadStep::What::CutOff)
             break; // not a record
-        if (step.what == ReadStep::What::Foreign) {
+        if (step.what == ReadStep::What::Damaged && damaged)
+            damaged->append(line);
+        if (step.what == ReadStep::What::Foreign ||
+            (step.what == ReadStep::What::Damaged && !damaged)) {
             why = u"第 %1 行不是本程序写下的记录"_s.arg(line);
             return false;
         }
@@ -78,7 +82,8 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format, co
         if (!best.answered() || record.read.answer.answered())
             best = {record.read.answer.kind, true};
     };
-    if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader) || !why.isEmpty())
+    if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader, 0, &m_damaged) ||
+        !why.isEmpty())
         return shown % u"不是这个域名列表的结果，不能接着查询："_s % why;
     return {};
 }
@@ -101,6 +106,8 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
     std::vector<Chosen> chosen(static_cast<size_t>(rows));
     QString why;
     bool hasHeader = false;
+    // Records cut off in the middle of the file are left out of the file put in order.
+    QList<int> damaged;
     forEach(
         bytes, format,
         [&](const Record &record) {
@@ -112,7 +119,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
             if (!c.answered || answered)
                 c = {record.start, record.end, answered};
         },
-        why, nullptr, &hasHeader, from);
+        why, nullptr, &hasHeader, from, &damaged);
     if (!why.isEmpty())
         return BatchTexts::cannotWrite(shown, why);
 

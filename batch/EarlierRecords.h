@@ -3,6 +3,7 @@
 #include "lookup/Answer.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -37,13 +38,17 @@ public:
     // The bytes up to the end of the last whole record (or header): what follows was cut off.
     qsizetype wholeLength() const { return m_wholeLength; }
     bool hasHeader() const { return m_hasHeader; }
+    // The lines that held a record cut off in the middle of the file: passed over, so that
+    // their rows are asked again, and gone once the file is put in order.
+    const QList<int> &damagedLines() const { return m_damaged; }
 
     // Walks the records of a file's bytes in order; false (with why) when a line is no record
-    // of this program's.
+    // of this program's. With damaged, a record cut off in the middle of the file is passed
+    // over and its line number noted there; without, it is no record either.
     static bool forEach(QByteArrayView bytes, const AnswerFormat &format,
                         const std::function<void(const Record &)> &take, QString &why,
                         qsizetype *wholeLength = nullptr, bool *hasHeader = nullptr,
-                        qsizetype from = 0);
+                        qsizetype from = 0, QList<int> *damaged = nullptr);
 
     // Rewrites the file at path in list order, as one uninterrupted run would have written it:
     // the header (with a byte-order mark if it had one), then for each position its latest
@@ -64,4 +69,5 @@ private:
     std::vector<Best> m_best;
     qsizetype m_wholeLength = 0;
     bool m_hasHeader = false;
+    QList<int> m_damaged;
 };

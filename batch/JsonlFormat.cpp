@@ -80,7 +80,12 @@ ReadStep JsonlFormat::read(QByteArrayView bytes, qsizetype at) const
         kindNamed(object.value(Key::verdict).toString().toUtf8());
     if (error.error != QJsonParseError::NoError || !position.isDouble() ||
         !object.value(Key::domain).isString() || !kind) {
-        step.what = ReadStep::What::Foreign;
+        // A record of ours that stops short: cut off while being written, then followed by the
+        // line end of a later run.
+        static const QByteArray ourStart = "{\"" + Key::position.toLatin1() + "\":";
+        step.what = error.error != QJsonParseError::NoError && text.startsWith(ourStart)
+                        ? ReadStep::What::Damaged
+                        : ReadStep::What::Foreign;
         return step;
     }
     step.what = ReadStep::What::Row;

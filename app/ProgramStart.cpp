@@ -1,7 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "batch/BatchMode.h"
-#include "batch/StandardStreams.h"
+#include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>

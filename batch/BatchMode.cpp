@@ -6,14 +6,14 @@
 #include "batch/ProgressLine.h"
 #include "batch/ResultOutput.h"
 #include "batch/RunWriter.h"
-#include "batch/SignalWatch.h"
-#include "batch/StandardStreams.h"
 #include "domains/DomainListModel.h"
 #include "domains/ImportReader.h"
 #include "lookup/BatchRun.h"
 #include "lookup/PageFetcher.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 #include "platform/FileTexts.h"
+#include "platform/SignalWatch.h"
+#include "platform/StandardStreams.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -64,7 +64,7 @@ ImportFile readStandardInput(TextEncoding encoding)
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                failed.error = sayWhy(AnsiText::reasonForError(errno, false));
+                failed.error = sayWhy(FileAccess::reasonForError(errno, false));
                 return failed;
             }
             if (most >= 0 && bytes.size() + got > most) {

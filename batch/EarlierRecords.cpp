@@ -4,6 +4,7 @@
 #include "batch/BatchTexts.h"
 #include "domains/ResultFormats.h"
 #include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,10 +108,10 @@ QString EarlierRecords::read(const QString &path, BatchOptions::Format format, b
                              const BatchRows &rows)
 {
     m_best.assign(size_t(rows.count()), {});
-    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
+    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
     if (!QFileInfo::exists(path))
         return {};
-    const AnsiText::FileBytes file = AnsiText::readWholeFile(path);
+    const FileAccess::FileBytes file = FileAccess::readWholeFile(path);
     if (!file.ok())
         return file.error;
 
@@ -142,8 +143,8 @@ QString EarlierRecords::read(const QString &path, BatchOptions::Format format, b
 QString EarlierRecords::rewriteInOrder(const QString &path, BatchOptions::Format format, bool gbk,
                                        int rows)
 {
-    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
-    const AnsiText::FileBytes file = AnsiText::readWholeFile(path);
+    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
+    const FileAccess::FileBytes file = FileAccess::readWholeFile(path);
     if (!file.ok())
         return file.error;
     const QByteArrayView bytes(file.bytes);
@@ -175,7 +176,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, BatchOptions::Format
     // The new file keeps the old one's permissions; QSaveFile writes beside it and renames.
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return BatchTexts::cannotWrite(shown, AnsiText::failureReason(path, errno, true));
+        return BatchTexts::cannotWrite(shown, FileAccess::failureReason(path, errno, true));
     QByteArray head;
     if (bytes.startsWith(kUtf8Mark))
         head.append(kUtf8Mark);
@@ -193,7 +194,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, BatchOptions::Format
     if (!written || !out.commit()) {
         const int error = errno;
         out.cancelWriting();
-        return BatchTexts::cannotWrite(shown, AnsiText::failureReason(path, error, true));
+        return BatchTexts::cannotWrite(shown, FileAccess::failureReason(path, error, true));
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #include "batch/ResultOutput.h"
 
 #include "batch/BatchTexts.h"
-#include "batch/StandardStreams.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
+#include "platform/StandardStreams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ ResultOutput::~ResultOutput()
 
 QString ResultOutput::what() const
 {
-    return isFile() ? u"文件“"_s % AnsiText::displayPath(m_path) % u"”"_s
+    return isFile() ? u"文件“"_s % FileAccess::displayPath(m_path) % u"”"_s
                     : BatchTexts::standardOutput.toString();
 }
 
@@ -51,7 +51,7 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
     for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
         target = QFileInfo(target).symLinkTarget();
     m_path = target;
-    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
+    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
 
     struct stat input = {};
     struct stat output = {};
@@ -66,7 +66,7 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (m_fd < 0) {
         const int error = errno;
-        const QString reason = AnsiText::failureReason(m_path, error, true);
+        const QString reason = FileAccess::failureReason(m_path, error, true);
         m_path.clear();
         return {BatchTexts::cannotWrite(shown, reason), 1};
     }
@@ -181,8 +181,8 @@ void ResultOutput::fail(int errorCode)
         m_error = BatchTexts::cannotWrite(what(), u"管道另一端的程序已经退出"_s);
     } else {
         m_error = BatchTexts::cannotWrite(
-            what(), isFile() ? AnsiText::failureReason(m_path, errorCode, true)
-                             : AnsiText::reasonForError(errorCode, true));
+            what(), isFile() ? FileAccess::failureReason(m_path, errorCode, true)
+                             : FileAccess::reasonForError(errorCode, true));
     }
     m_pending.clear();
     m_boundaries.clear();

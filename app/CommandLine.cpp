@@ -272,7 +272,7 @@ CommandLine usageError(ProgramKind program, const QString &message, QTextStream 
     err.flush();
     CommandLine result;
     result.action = CommandLine::Action::Exit;
-    result.exitStatus = 2;
+    result.exitStatus = ExitStatus::UsageError;
     return result;
 }
 
@@ -355,7 +355,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     if (parser.isSet(u"help"_s)) {
         out << commandLineHelp(program);
         out.flush();
-        return {CommandLine::Action::Exit, 0, {}, {}};
+        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
     }
     if (parser.isSet(u"version"_s)) {
         out << programName(program) << u' '
@@ -364,7 +364,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
                    .arg(BEIAN_VERSION_PATCH)
             << u'\n';
         out.flush();
-        return {CommandLine::Action::Exit, 0, {}, {}};
+        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
     }
 
     CommandLine result;

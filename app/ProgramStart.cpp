@@ -28,11 +28,12 @@ ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[])
     return start;
 }
 
-int runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &start)
+ExitStatus runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &start)
 {
     // Qt's own event dispatcher wakes for each answer with less work than GLib's, which only
     // the window's desktop integration needs.
     qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
-    return runBatchMode(start.commandLine.batch, start.addresses.lookupHost);
+    return static_cast<ExitStatus>(
+        runBatchMode(start.commandLine.batch, start.addresses.lookupHost));
 }

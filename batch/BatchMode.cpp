@@ -134,7 +134,7 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
                                               : output.openFile(options.output, options.input);
     if (!refusal.message.isEmpty()) {
         printError(refusal.message);
-        return refusal.exitStatus;
+        return static_cast<int>(refusal.exitStatus);
     }
     if (options.resume && !output.cutTo(earlier.wholeLength())) {
         printError(output.error());

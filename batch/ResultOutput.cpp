@@ -59,7 +59,8 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
         ::stat(QFile::encodeName(m_path).constData(), &output) == 0 &&
         input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
         m_path.clear();
-        return {u"输出"_s % shown % u"就是输入的域名列表，不能把结果写进列表本身"_s, 2};
+        return {u"输出"_s % shown % u"就是输入的域名列表，不能把结果写进列表本身"_s,
+                ExitStatus::UsageError};
     }
 
     m_fd = ::open(QFile::encodeName(m_path).constData(),
@@ -68,13 +69,14 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
         const int error = errno;
         const QString reason = FileAccess::failureReason(m_path, error, true);
         m_path.clear();
-        return {BatchTexts::cannotWrite(shown, reason), 1};
+        return {BatchTexts::cannotWrite(shown, reason), ExitStatus::IoFailure};
     }
     if (::fstat(m_fd, &output) != 0 || !S_ISREG(output.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
         m_path.clear();
-        return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s), 1};
+        return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s),
+                ExitStatus::IoFailure};
     }
     m_device = output.st_dev;
     m_inode = output.st_ino;
@@ -96,10 +98,11 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
 ResultOutput::Refusal ResultOutput::openStandardOutput()
 {
     if (StandardStreams::wasClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFL) < 0)
-        return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"标准输出已关闭"_s), 1};
+        return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"标准输出已关闭"_s),
+                ExitStatus::IoFailure};
     if (readerHasGone(STDOUT_FILENO)) {
         return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"管道另一端的程序已经退出"_s),
-                1};
+                ExitStatus::IoFailure};
     }
     m_fd = STDOUT_FILENO;
     return {};

@@ -120,7 +120,7 @@ void TestCommandLine::outcomes()
 
     const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.commandLine.action, action);
-    QCOMPARE(parsed.commandLine.exitStatus, status);
+    QCOMPARE(exitCode(parsed.commandLine.exitStatus), status);
     if (errorText.isEmpty())
         QCOMPARE(parsed.err, QString());
     else
@@ -221,7 +221,7 @@ void TestCommandLine::commandLineProgram()
     QFETCH(QString, errorText);
 
     const Parsed parsed = parse(arguments, ProgramKind::CommandLine);
-    QCOMPARE(parsed.commandLine.exitStatus, status);
+    QCOMPARE(exitCode(parsed.commandLine.exitStatus), status);
     if (status == 0) {
         QCOMPARE(parsed.err, QString());
         QCOMPARE(parsed.commandLine.action, CommandLine::Action::Batch);

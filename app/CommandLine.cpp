@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "lookup/CurlMulti.h"
+#include "lookup/RefusalStatuses.h"
 #include "platform/Program.h"
+#include "platform/VersionText.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -53,10 +54,10 @@ constexpr OptionEntry kOptions[] = {
      {},
      Group::Batch,
      u"接着 --output 文件中上次的结果查询：已从页面得到结论的行不再查询（csv 或 jsonl）"},
-    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 %1（默认 1）"},
+    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 {jobs}（默认 1）"},
     {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
     {u"retries", u"N", Group::Batch,
-     u"未取得页面或被网站拒绝（408、425、429、5xx）的域名最多再查询 N 次（默认 2）"},
+     u"未取得页面或被网站拒绝（{refusals}）的域名最多再查询 N 次（默认 2）"},
     {u"timeout", u"秒", Group::Batch, u"一次查询多少秒收不到数据即算失败（默认 30）"},
     {u"quiet", {}, Group::Batch, u"不显示进度和汇总"},
     {u"h,help", {}, Group::General, u"显示本帮助并退出"},
@@ -116,11 +117,27 @@ QString optionLabel(const OptionEntry &entry)
     return label;
 }
 
-// A description's "%1" is the most jobs a run can have.
+// The statuses the run takes as refusals, for the help: every one, or in brief with the
+// server errors as one "5xx".
+QString refusalStatusesText(bool brief)
+{
+    QStringList names;
+    for (const int status : kRefusalStatuses) {
+        const QString name = brief && status >= 500 ? u"5xx"_s : QString::number(status);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names.join(u"、"_s);
+}
+
+// A description's "{jobs}" is the most jobs a run can have, "{refusals}" the refusal statuses
+// in brief.
 QString descriptionOf(const OptionEntry &entry)
 {
-    const QString text = entry.description.toString();
-    return text.contains(u"%1") ? text.arg(kMostTransfersAtOnce) : text;
+    QString text = entry.description.toString();
+    text.replace(u"{jobs}"_s, QString::number(BatchOptions::kMostJobs));
+    text.replace(u"{refusals}"_s, refusalStatusesText(true));
+    return text;
 }
 
 QString optionsOfGroup(Group group)
@@ -254,7 +271,7 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
             u"--resume 只能接着 csv 或 jsonl 格式的结果查询（block 格式看不出每行的结论）"_s};
     }
     if (parser.isSet(u"jobs"_s))
-        batch.jobs = intValue(parser, u"jobs", 1, kMostTransfersAtOnce, error);
+        batch.jobs = intValue(parser, u"jobs", 1, BatchOptions::kMostJobs, error);
     if (!error && parser.isSet(u"delay"_s))
         batch.delayMs = intValue(parser, u"delay", 0, 24 * 3600 * 1000, error);
     if (!error && parser.isSet(u"retries"_s))
@@ -303,19 +320,20 @@ QString commandLineHelp(ProgramKind program)
     text += optionsOfGroup(Group::Batch);
     text += u"\n其他：\n"_s;
     text += optionsOfGroup(Group::General);
+    text += u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
+            u"（http://www.example.com/a 查询 www.example.com）；\n"
+            u"不可能是主机名的行（中间有空白、有主机名不能有的字符）不查询，结论为“无效”；\n"
+            u"重复的域名只查询一次，结果写在它出现的每一行。\n"
+            u"\n结论：已备案、未备案、备案已被删除、未知（页面上没有可读的结论）、"
+            u"未取得页面、无效、未查询。\n"
+            u"未取得页面的原因：超时、连接被拒绝、无法解析主机名、连接中断、页面过大、"
+            u"重定向过多、HTTP 状态（如 HTTP 503）。\n"
+            u"csv 在查询表的四列之后有 结论、原因、尝试次数、查询时间（UTC）；写文件且用 UTF-8 时"
+            u"以字节顺序标记开头；\n以 =、+、-、@ 开头的单元格前加 '。jsonl 每行一个对象，键为 "
+            u"position、domain、verdict、number、status、reason、attempts、checked_at。\n"_s;
     text +=
-        u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
-        u"（http://www.example.com/a 查询 www.example.com）；\n"
-        u"不可能是主机名的行（中间有空白、有主机名不能有的字符）不查询，结论为“无效”；\n"
-        u"重复的域名只查询一次，结果写在它出现的每一行。\n"
-        u"\n结论：已备案、未备案、备案已被删除、未知（页面上没有可读的结论）、"
-        u"未取得页面、无效、未查询。\n"
-        u"未取得页面的原因：超时、连接被拒绝、无法解析主机名、连接中断、页面过大、"
-        u"重定向过多、HTTP 状态（如 HTTP 503）。\n"
-        u"csv 在查询表的四列之后有 结论、原因、尝试次数、查询时间（UTC）；写文件且用 UTF-8 时"
-        u"以字节顺序标记开头；\n以 =、+、-、@ 开头的单元格前加 '。jsonl 每行一个对象，键为 "
-        u"position、domain、verdict、number、status、reason、attempts、checked_at。\n"
-        u"\n限速：网站回答 408、425、429、500、502、503、504 时不算取得页面，按 --retries 重试，"
+        u"\n限速：网站回答 "_s + refusalStatusesText(false) +
+        u" 时不算取得页面，按 --retries 重试，"
         u"\n不早于它的 Retry-After；回答 429 或 503 时整个查询放慢：Retry-After 之前不开始新请求，"
         u"\n请求间隔至少加倍且至少 1 秒（最多 60 秒），之后随着正常的回答逐步回到 --delay。\n"
         u"\n退出状态：0 每个域名都得到了结论（已备案、未备案或备案已被删除）；\n"
@@ -358,11 +376,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
         return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
     }
     if (parser.isSet(u"version"_s)) {
-        out << programName(program) << u' '
-            << u"%1.%2.%3"_s.arg(BEIAN_VERSION_MAJOR)
-                   .arg(BEIAN_VERSION_MINOR)
-                   .arg(BEIAN_VERSION_PATCH)
-            << u'\n';
+        out << programName(program) << u' ' << currentVersionNumber() << u'\n';
         out.flush();
         return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
     }

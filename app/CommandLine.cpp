@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +18,8 @@ namespace {
 
 enum class Group {
     Address,
-    BatchSwitch, // the window's program only: --batch FILE
+    WindowAddress, // the window's program only: the addresses of the update check and the forum
+    BatchSwitch,   // the window's program only: --batch FILE
     Batch,
     General,
     Qt, // the window's program only
@@ -35,9 +38,9 @@ struct OptionEntry
 constexpr OptionEntry kOptions[] = {
     {u"lookup-host", u"主机", Group::Address,
      u"备案查询网站的主机，可带 :端口（优先于环境变量 BEIAN_LOOKUP_HOST）"},
-    {u"update-host", u"主机", Group::Address,
+    {u"update-host", u"主机", Group::WindowAddress,
      u"更新服务器的主机，可带 :端口（优先于环境变量 BEIAN_UPDATE_HOST）"},
-    {u"forum-url", u"地址", Group::Address,
+    {u"forum-url", u"地址", Group::WindowAddress,
      u"官方论坛的完整地址，http 或 https（优先于环境变量 BEIAN_FORUM_URL）"},
     {u"batch", u"文件", Group::BatchSwitch,
      u"不开窗口，查询文件中的每一行（每行一个域名）；“-”表示标准输入"},
@@ -98,12 +101,22 @@ QString usage(ProgramKind program)
 bool takes(ProgramKind program, const OptionEntry &entry)
 {
     return program == ProgramKind::Window ||
-           (entry.group != Group::BatchSwitch && entry.group != Group::Qt);
+           (entry.group != Group::BatchSwitch && entry.group != Group::WindowAddress &&
+            entry.group != Group::Qt);
 }
 
 QStringList namesOf(const OptionEntry &entry)
 {
     return entry.names.toString().split(u',');
+}
+
+const OptionEntry *entryNamed(QStringView name)
+{
+    for (const OptionEntry &entry : kOptions) {
+        if (namesOf(entry).contains(name))
+            return &entry;
+    }
+    return nullptr;
 }
 
 QString optionLabel(const OptionEntry &entry)
@@ -140,11 +153,13 @@ QString descriptionOf(const OptionEntry &entry)
     return text;
 }
 
-QString optionsOfGroup(Group group)
+// The options of these groups that the program takes, in the table's order.
+QString optionsOfGroups(ProgramKind program, std::initializer_list<Group> groups)
 {
     QString text;
     for (const OptionEntry &entry : kOptions) {
-        if (entry.group != group)
+        if (std::find(groups.begin(), groups.end(), entry.group) == groups.end() ||
+            !takes(program, entry))
             continue;
         const QString label = optionLabel(entry);
         // Chinese value names are two columns wide each; pad by display width.
@@ -176,11 +191,18 @@ int intValue(const QCommandLineParser &parser, QStringView name, int low, int hi
 }
 
 // Why the parser refused the arguments, in Chinese (Qt's own words are English).
-QString parseFailure(const QCommandLineParser &parser)
+QString parseFailure(ProgramKind program, const QCommandLineParser &parser)
 {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString name = unknown.constFirst();
+        // The command-line program neither checks for updates nor opens the forum; an address
+        // for them would be taken in silence and never used.
+        if (const OptionEntry *entry = entryNamed(name);
+            entry && entry->group == Group::WindowAddress) {
+            return u"选项 --%1 只能用于窗口程序 %2，%3 不接受此选项"_s.arg(name, Program::kName,
+                                                                           programName(program));
+        }
         return u"未知选项：%1%2"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
     }
     // "Missing value after '--batch'."
@@ -191,11 +213,13 @@ QString parseFailure(const QCommandLineParser &parser)
     return u"命令行有误"_s;
 }
 
-std::optional<UsageError> readAddresses(const QCommandLineParser &parser, Addresses::Given &given)
+std::optional<UsageError> readAddresses(ProgramKind program, const QCommandLineParser &parser,
+                                        Addresses::Given &given)
 {
     for (Addresses::Which which : Addresses::kAll) {
         const QString option = Addresses::optionName(which);
-        if (!parser.isSet(option))
+        const OptionEntry *entry = entryNamed(option);
+        if (!entry || !takes(program, *entry) || !parser.isSet(option))
             continue;
         // Given twice, the last one counts.
         const QString value = parser.values(option).constLast().trimmed();
@@ -312,14 +336,14 @@ QString commandLineHelp(ProgramKind program)
                 Program::kName % u" --batch 完全相同。\n"_s;
         text += u"\n地址（依次取命令行、环境变量、内置地址）：\n"_s;
     }
-    text += optionsOfGroup(Group::Address);
+    text += optionsOfGroups(program, {Group::Address, Group::WindowAddress});
     text += u"  "_s + Addresses::buildDefaultsText() + u'\n';
     text += u"\n批量模式：\n"_s;
     if (window)
-        text += optionsOfGroup(Group::BatchSwitch);
-    text += optionsOfGroup(Group::Batch);
+        text += optionsOfGroups(program, {Group::BatchSwitch});
+    text += optionsOfGroups(program, {Group::Batch});
     text += u"\n其他：\n"_s;
-    text += optionsOfGroup(Group::General);
+    text += optionsOfGroups(program, {Group::General});
     text += u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
             u"（http://www.example.com/a 查询 www.example.com）；\n"
             u"不可能是主机名的行（中间有空白、有主机名不能有的字符）不查询，结论为“无效”；\n"
@@ -366,7 +390,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     }
 
     if (!parser.parse(arguments))
-        return usageError(program, parseFailure(parser), err);
+        return usageError(program, parseFailure(program, parser), err);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > (window ? 0 : 1))
         return usageError(program, u"多余的参数：%1"_s.arg(positional.at(window ? 0 : 1)), err);
@@ -402,7 +426,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
                 return usageError(program, u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }
-    if (const std::optional<UsageError> error = readAddresses(parser, result.addresses))
+    if (const std::optional<UsageError> error = readAddresses(program, parser, result.addresses))
         return usageError(program, error->message, err);
     err.flush();
     return result;

@@ -1,12 +1,15 @@
 #include "app/CommandLine.h"
 
-#include "lookup/CurlMulti.h"
+#include "lookup/RefusalStatuses.h"
 #include "platform/Program.h"
+#include "platform/VersionText.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +18,8 @@ namespace {
 
 enum class Group {
     Address,
-    BatchSwitch, // the window's program only: --batch FILE
+    WindowAddress, // the window's program only: the addresses of the update check and the forum
+    BatchSwitch,   // the window's program only: --batch FILE
     Batch,
     General,
     Qt, // the window's program only
@@ -34,9 +38,9 @@ struct OptionEntry
 constexpr OptionEntry kOptions[] = {
     {u"lookup-host", u"主机", Group::Address,
      u"备案查询网站的主机，可带 :端口（优先于环境变量 BEIAN_LOOKUP_HOST）"},
-    {u"update-host", u"主机", Group::Address,
+    {u"update-host", u"主机", Group::WindowAddress,
      u"更新服务器的主机，可带 :端口（优先于环境变量 BEIAN_UPDATE_HOST）"},
-    {u"forum-url", u"地址", Group::Address,
+    {u"forum-url", u"地址", Group::WindowAddress,
      u"官方论坛的完整地址，http 或 https（优先于环境变量 BEIAN_FORUM_URL）"},
     {u"batch", u"文件", Group::BatchSwitch,
      u"不开窗口，查询文件中的每一行（每行一个域名）；“-”表示标准输入"},
@@ -53,10 +57,10 @@ constexpr OptionEntry kOptions[] = {
      {},
      Group::Batch,
      u"接着 --output 文件中上次的结果查询：已从页面得到结论的行不再查询（csv 或 jsonl）"},
-    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 %1（默认 1）"},
+    {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 {jobs}（默认 1）"},
     {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
     {u"retries", u"N", Group::Batch,
-     u"未取得页面或被网站拒绝（408、425、429、5xx）的域名最多再查询 N 次（默认 2）"},
+     u"未取得页面或被网站拒绝（{refusals}）的域名最多再查询 N 次（默认 2）"},
     {u"timeout", u"秒", Group::Batch, u"一次查询多少秒收不到数据即算失败（默认 30）"},
     {u"quiet", {}, Group::Batch, u"不显示进度和汇总"},
     {u"h,help", {}, Group::General, u"显示本帮助并退出"},
@@ -97,12 +101,22 @@ QString usage(ProgramKind program)
 bool takes(ProgramKind program, const OptionEntry &entry)
 {
     return program == ProgramKind::Window ||
-           (entry.group != Group::BatchSwitch && entry.group != Group::Qt);
+           (entry.group != Group::BatchSwitch && entry.group != Group::WindowAddress &&
+            entry.group != Group::Qt);
 }
 
 QStringList namesOf(const OptionEntry &entry)
 {
     return entry.names.toString().split(u',');
+}
+
+const OptionEntry *entryNamed(QStringView name)
+{
+    for (const OptionEntry &entry : kOptions) {
+        if (namesOf(entry).contains(name))
+            return &entry;
+    }
+    return nullptr;
 }
 
 QString optionLabel(const OptionEntry &entry)
@@ -116,18 +130,36 @@ QString optionLabel(const OptionEntry &entry)
     return label;
 }
 
-// A description's "%1" is the most jobs a run can have.
-QString descriptionOf(const OptionEntry &entry)
+// The statuses the run takes as refusals, for the help: every one, or in brief with the
+// server errors as one "5xx".
+QString refusalStatusesText(bool brief)
 {
-    const QString text = entry.description.toString();
-    return text.contains(u"%1") ? text.arg(kMostTransfersAtOnce) : text;
+    QStringList names;
+    for (const int status : kRefusalStatuses) {
+        const QString name = brief && status >= 500 ? u"5xx"_s : QString::number(status);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names.join(u"、"_s);
 }
 
-QString optionsOfGroup(Group group)
+// A description's "{jobs}" is the most jobs a run can have, "{refusals}" the refusal statuses
+// in brief.
+QString descriptionOf(const OptionEntry &entry)
+{
+    QString text = entry.description.toString();
+    text.replace(u"{jobs}"_s, QString::number(BatchOptions::kMostJobs));
+    text.replace(u"{refusals}"_s, refusalStatusesText(true));
+    return text;
+}
+
+// The options of these groups that the program takes, in the table's order.
+QString optionsOfGroups(ProgramKind program, std::initializer_list<Group> groups)
 {
     QString text;
     for (const OptionEntry &entry : kOptions) {
-        if (entry.group != group)
+        if (std::find(groups.begin(), groups.end(), entry.group) == groups.end() ||
+            !takes(program, entry))
             continue;
         const QString label = optionLabel(entry);
         // Chinese value names are two columns wide each; pad by display width.
@@ -159,11 +191,18 @@ int intValue(const QCommandLineParser &parser, QStringView name, int low, int hi
 }
 
 // Why the parser refused the arguments, in Chinese (Qt's own words are English).
-QString parseFailure(const QCommandLineParser &parser)
+QString parseFailure(ProgramKind program, const QCommandLineParser &parser)
 {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString name = unknown.constFirst();
+        // The command-line program neither checks for updates nor opens the forum; an address
+        // for them would be taken in silence and never used.
+        if (const OptionEntry *entry = entryNamed(name);
+            entry && entry->group == Group::WindowAddress) {
+            return u"选项 --%1 只能用于窗口程序 %2，%3 不接受此选项"_s.arg(name, Program::kName,
+                                                                           programName(program));
+        }
         return u"未知选项：%1%2"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
     }
     // "Missing value after '--batch'."
@@ -174,11 +213,13 @@ QString parseFailure(const QCommandLineParser &parser)
     return u"命令行有误"_s;
 }
 
-std::optional<UsageError> readAddresses(const QCommandLineParser &parser, Addresses::Given &given)
+std::optional<UsageError> readAddresses(ProgramKind program, const QCommandLineParser &parser,
+                                        Addresses::Given &given)
 {
     for (Addresses::Which which : Addresses::kAll) {
         const QString option = Addresses::optionName(which);
-        if (!parser.isSet(option))
+        const OptionEntry *entry = entryNamed(option);
+        if (!entry || !takes(program, *entry) || !parser.isSet(option))
             continue;
         // Given twice, the last one counts.
         const QString value = parser.values(option).constLast().trimmed();
@@ -254,7 +295,7 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
             u"--resume 只能接着 csv 或 jsonl 格式的结果查询（block 格式看不出每行的结论）"_s};
     }
     if (parser.isSet(u"jobs"_s))
-        batch.jobs = intValue(parser, u"jobs", 1, kMostTransfersAtOnce, error);
+        batch.jobs = intValue(parser, u"jobs", 1, BatchOptions::kMostJobs, error);
     if (!error && parser.isSet(u"delay"_s))
         batch.delayMs = intValue(parser, u"delay", 0, 24 * 3600 * 1000, error);
     if (!error && parser.isSet(u"retries"_s))
@@ -272,7 +313,7 @@ CommandLine usageError(ProgramKind program, const QString &message, QTextStream 
     err.flush();
     CommandLine result;
     result.action = CommandLine::Action::Exit;
-    result.exitStatus = 2;
+    result.exitStatus = ExitStatus::UsageError;
     return result;
 }
 
@@ -295,27 +336,28 @@ QString commandLineHelp(ProgramKind program)
                 Program::kName % u" --batch 完全相同。\n"_s;
         text += u"\n地址（依次取命令行、环境变量、内置地址）：\n"_s;
     }
-    text += optionsOfGroup(Group::Address);
+    text += optionsOfGroups(program, {Group::Address, Group::WindowAddress});
     text += u"  "_s + Addresses::buildDefaultsText() + u'\n';
     text += u"\n批量模式：\n"_s;
     if (window)
-        text += optionsOfGroup(Group::BatchSwitch);
-    text += optionsOfGroup(Group::Batch);
+        text += optionsOfGroups(program, {Group::BatchSwitch});
+    text += optionsOfGroups(program, {Group::Batch});
     text += u"\n其他：\n"_s;
-    text += optionsOfGroup(Group::General);
+    text += optionsOfGroups(program, {Group::General});
+    text += u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
+            u"（http://www.example.com/a 查询 www.example.com）；\n"
+            u"不可能是主机名的行（中间有空白、有主机名不能有的字符）不查询，结论为“无效”；\n"
+            u"重复的域名只查询一次，结果写在它出现的每一行。\n"
+            u"\n结论：已备案、未备案、备案已被删除、未知（页面上没有可读的结论）、"
+            u"未取得页面、无效、未查询。\n"
+            u"未取得页面的原因：超时、连接被拒绝、无法解析主机名、连接中断、页面过大、"
+            u"重定向过多、HTTP 状态（如 HTTP 503）。\n"
+            u"csv 在查询表的四列之后有 结论、原因、尝试次数、查询时间（UTC）；写文件且用 UTF-8 时"
+            u"以字节顺序标记开头；\n以 =、+、-、@ 开头的单元格前加 '。jsonl 每行一个对象，键为 "
+            u"position、domain、verdict、number、status、reason、attempts、checked_at。\n"_s;
     text +=
-        u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
-        u"（http://www.example.com/a 查询 www.example.com）；\n"
-        u"不可能是主机名的行（中间有空白、有主机名不能有的字符）不查询，结论为“无效”；\n"
-        u"重复的域名只查询一次，结果写在它出现的每一行。\n"
-        u"\n结论：已备案、未备案、备案已被删除、未知（页面上没有可读的结论）、"
-        u"未取得页面、无效、未查询。\n"
-        u"未取得页面的原因：超时、连接被拒绝、无法解析主机名、连接中断、页面过大、"
-        u"重定向过多、HTTP 状态（如 HTTP 503）。\n"
-        u"csv 在查询表的四列之后有 结论、原因、尝试次数、查询时间（UTC）；写文件且用 UTF-8 时"
-        u"以字节顺序标记开头；\n以 =、+、-、@ 开头的单元格前加 '。jsonl 每行一个对象，键为 "
-        u"position、domain、verdict、number、status、reason、attempts、checked_at。\n"
-        u"\n限速：网站回答 408、425、429、500、502、503、504 时不算取得页面，按 --retries 重试，"
+        u"\n限速：网站回答 "_s + refusalStatusesText(false) +
+        u" 时不算取得页面，按 --retries 重试，"
         u"\n不早于它的 Retry-After；回答 429 或 503 时整个查询放慢：Retry-After 之前不开始新请求，"
         u"\n请求间隔至少加倍且至少 1 秒（最多 60 秒），之后随着正常的回答逐步回到 --delay。\n"
         u"\n退出状态：0 每个域名都得到了结论（已备案、未备案或备案已被删除）；\n"
@@ -348,23 +390,19 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     }
 
     if (!parser.parse(arguments))
-        return usageError(program, parseFailure(parser), err);
+        return usageError(program, parseFailure(program, parser), err);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > (window ? 0 : 1))
         return usageError(program, u"多余的参数：%1"_s.arg(positional.at(window ? 0 : 1)), err);
     if (parser.isSet(u"help"_s)) {
         out << commandLineHelp(program);
         out.flush();
-        return {CommandLine::Action::Exit, 0, {}, {}};
+        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
     }
     if (parser.isSet(u"version"_s)) {
-        out << programName(program) << u' '
-            << u"%1.%2.%3"_s.arg(BEIAN_VERSION_MAJOR)
-                   .arg(BEIAN_VERSION_MINOR)
-                   .arg(BEIAN_VERSION_PATCH)
-            << u'\n';
+        out << programName(program) << u' ' << currentVersionNumber() << u'\n';
         out.flush();
-        return {CommandLine::Action::Exit, 0, {}, {}};
+        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
     }
 
     CommandLine result;
@@ -388,7 +426,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
                 return usageError(program, u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }
-    if (const std::optional<UsageError> error = readAddresses(parser, result.addresses))
+    if (const std::optional<UsageError> error = readAddresses(program, parser, result.addresses))
         return usageError(program, error->message, err);
     err.flush();
     return result;

@@ -2,6 +2,7 @@
 
 #include "batch/BatchOptions.h"
 #include "platform/Addresses.h"
+#include "platform/ExitStatus.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +19,8 @@ struct CommandLine
 {
     enum class Action { Window, Batch, Exit };
     Action action = Action::Window;
-    // For Exit: 0 after --help or --version, 2 after a usage error.
-    int exitStatus = 0;
+    // For Exit: Success after --help or --version, UsageError after a usage error.
+    ExitStatus exitStatus = ExitStatus::Success;
     BatchOptions batch;
     // The address options that were given and could be used.
     Addresses::Given addresses;

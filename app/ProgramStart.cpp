@@ -1,7 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "batch/BatchMode.h"
-#include "batch/StandardStreams.h"
+#include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -28,7 +28,7 @@ ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[])
     return start;
 }
 
-int runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &start)
+ExitStatus runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &start)
 {
     // Qt's own event dispatcher wakes for each answer with less work than GLib's, which only
     // the window's desktop integration needs.

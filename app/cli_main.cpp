@@ -5,6 +5,6 @@ int main(int argc, char *argv[])
 {
     const ProgramStart start = readProgramStart(ProgramKind::CommandLine, argc, argv);
     if (start.commandLine.action == CommandLine::Action::Exit)
-        return start.commandLine.exitStatus;
-    return runBatchWithoutWindow(argc, argv, start);
+        return exitCode(start.commandLine.exitStatus);
+    return exitCode(runBatchWithoutWindow(argc, argv, start));
 }

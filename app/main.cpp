@@ -15,9 +15,9 @@ int main(int argc, char *argv[])
     const ProgramStart start = readProgramStart(ProgramKind::Window, argc, argv);
     switch (start.commandLine.action) {
     case CommandLine::Action::Exit:
-        return start.commandLine.exitStatus;
+        return exitCode(start.commandLine.exitStatus);
     case CommandLine::Action::Batch:
-        return runBatchWithoutWindow(argc, argv, start);
+        return exitCode(runBatchWithoutWindow(argc, argv, start));
     case CommandLine::Action::Window:
         break;
     }

@@ -8,13 +8,14 @@
 #include "batch/ResultOutput.h"
 #include "batch/RunPlan.h"
 #include "batch/RunWriter.h"
-#include "batch/SignalWatch.h"
-#include "batch/StandardStreams.h"
 #include "domains/ImportReader.h"
 #include "lookup/BatchRun.h"
 #include "lookup/PageFetcher.h"
-#include "platform/AnsiText.h"
+#include "platform/ExitStatus.h"
+#include "platform/FileAccess.h"
 #include "platform/FileTexts.h"
+#include "platform/SignalWatch.h"
+#include "platform/StandardStreams.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -65,7 +66,7 @@ ImportFile readStandardInput(TextEncoding encoding)
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                failed.error = sayWhy(AnsiText::reasonForError(errno, false));
+                failed.error = sayWhy(FileAccess::reasonForError(errno, false));
                 return failed;
             }
             if (most >= 0 && bytes.size() + got > most) {
@@ -107,7 +108,7 @@ namespace {
 struct Stop
 {
     QString message;
-    int exitStatus = 0;
+    ExitStatus exitStatus = ExitStatus::Success;
 };
 
 void ignoreWriteSignals()
@@ -127,7 +128,7 @@ Stop openOutput(const BatchOptions &options, const BatchRows &rows, const Answer
 {
     if (options.resume) {
         if (QString error = earlier.read(options.output, format, rows); !error.isEmpty())
-            return {std::move(error), 2};
+            return {std::move(error), ExitStatus::UsageError};
         if (!earlier.damagedLines().isEmpty())
             printError(BatchTexts::damagedRecords(options.output, earlier.damagedLines()));
     }
@@ -137,7 +138,7 @@ Stop openOutput(const BatchOptions &options, const BatchRows &rows, const Answer
     if (!refusal.message.isEmpty())
         return {refusal.message, refusal.exitStatus};
     if (options.resume && !output.cutTo(earlier.wholeLength()))
-        return {output.error(), 1};
+        return {output.error(), ExitStatus::IoFailure};
     return {};
 }
 
@@ -219,17 +220,17 @@ bool askDomains(const BatchOptions &options, const QString &lookupHost, const Ba
 
 } // namespace
 
-int runBatchMode(const BatchOptions &options, const QString &lookupHost)
+ExitStatus runBatchMode(const BatchOptions &options, const QString &lookupHost)
 {
     ignoreWriteSignals();
     if (lookupHost.isEmpty()) {
         printError(BatchTexts::noLookupHost());
-        return 2;
+        return ExitStatus::UsageError;
     }
     BatchRows rows;
     if (const QString error = readBatchInput(options, rows); !error.isEmpty()) {
         printError(error);
-        return 1;
+        return ExitStatus::IoFailure;
     }
     const std::unique_ptr<AnswerFormat> format =
         answerFormatFor(options.format, options.outputInCodePage());
@@ -245,7 +246,7 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
     RunWriter writer(options, rows, plan, output);
     if (!askDomains(options, lookupHost, rows, plan, writer, output)) {
         printError(output.error());
-        return 1;
+        return ExitStatus::IoFailure;
     }
     if (!writer.inListOrder()) {
         // Rows went out as they ended: back into list order. A continued run puts the whole file
@@ -254,11 +255,11 @@ int runBatchMode(const BatchOptions &options, const QString &lookupHost)
                 output.path(), *format, rows.count(), options.resume ? 0 : writer.runStart());
             !error.isEmpty()) {
             printError(error);
-            return 1;
+            return ExitStatus::IoFailure;
         }
     }
     using Kind = Answer::Kind;
     const int answered = writer.count(Kind::Registered) + writer.count(Kind::Unregistered) +
                          writer.count(Kind::Deleted);
-    return answered == rows.count() ? 0 : 3;
+    return answered == rows.count() ? ExitStatus::Success : ExitStatus::NotAllAnswered;
 }

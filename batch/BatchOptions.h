@@ -5,6 +5,10 @@
 // What a batch run is asked to do.
 struct BatchOptions
 {
+    // The most lookups a run keeps going at once (--jobs). The page fetcher keeps as many
+    // connections open; BatchOptions.cpp holds the two numbers together.
+    static constexpr int kMostJobs = 64;
+
     QString input;  // a path, or "-" for standard input
     QString output; // empty: standard output
     enum class Format { Block, Csv, Jsonl } format = Format::Block;

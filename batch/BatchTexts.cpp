@@ -4,7 +4,7 @@
 #include "batch/RunWriter.h"
 #include "lookup/BatchRun.h"
 #include "platform/Addresses.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 
 #include <algorithm>
 
@@ -65,7 +65,7 @@ QString damagedRecords(const QString &path, const QList<int> &lines)
     QString where = u"第 "_s % shown.join(u"、"_s) % u" 行"_s;
     if (lines.size() > kShown)
         where += u"等 "_s % QString::number(lines.size()) % u" 处"_s;
-    return u"注意：文件“"_s % AnsiText::displayPath(path) % u"”的"_s % where %
+    return u"注意：文件“"_s % FileAccess::displayPath(path) % u"”的"_s % where %
            u"是被截断的记录，已跳过，这些行的域名将重新查询，结束时文件会被整理"_s;
 }
 

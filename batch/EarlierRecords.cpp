@@ -3,7 +3,7 @@
 #include "batch/AnswerFormat.h"
 #include "batch/BatchRows.h"
 #include "batch/BatchTexts.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,10 +55,10 @@ bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
 QString EarlierRecords::read(const QString &path, const AnswerFormat &format, const BatchRows &rows)
 {
     m_best.assign(size_t(rows.count()), {});
-    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
+    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
     if (!QFileInfo::exists(path))
         return {};
-    const AnsiText::FileBytes file = AnsiText::readWholeFile(path);
+    const FileAccess::FileBytes file = FileAccess::readWholeFile(path);
     if (!file.ok())
         return file.error;
 
@@ -91,8 +91,8 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format, co
 QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &format, int rows,
                                        qsizetype from)
 {
-    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
-    const AnsiText::FileBytes file = AnsiText::readWholeFile(path);
+    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
+    const FileAccess::FileBytes file = FileAccess::readWholeFile(path);
     if (!file.ok())
         return file.error;
     const QByteArrayView bytes(file.bytes);
@@ -127,7 +127,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
     // The new file keeps the old one's permissions; QSaveFile writes beside it and renames.
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return BatchTexts::cannotWrite(shown, AnsiText::failureReason(path, errno, true));
+        return BatchTexts::cannotWrite(shown, FileAccess::failureReason(path, errno, true));
     QByteArray head;
     if (from > 0) {
         head = bytes.first(std::min<qsizetype>(from, bytes.size())).toByteArray();
@@ -148,7 +148,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
     if (!written || !out.commit()) {
         const int error = errno;
         out.cancelWriting();
-        return BatchTexts::cannotWrite(shown, AnsiText::failureReason(path, error, true));
+        return BatchTexts::cannotWrite(shown, FileAccess::failureReason(path, error, true));
     }
     return {};
 }

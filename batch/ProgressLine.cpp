@@ -1,8 +1,8 @@
 #include "batch/ProgressLine.h"
 
 #include "batch/BatchTexts.h"
-#include "batch/StandardStreams.h"
 #include "lookup/BatchRun.h"
+#include "platform/StandardStreams.h"
 
 using namespace Qt::StringLiterals;
 using StandardStreams::writeToStandardError;

@@ -1,8 +1,8 @@
 #include "batch/ResultOutput.h"
 
 #include "batch/BatchTexts.h"
-#include "batch/StandardStreams.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
+#include "platform/StandardStreams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +46,7 @@ void ResultOutput::opened()
 
 QString ResultOutput::what() const
 {
-    return isFile() ? u"文件“"_s % AnsiText::displayPath(m_path) % u"”"_s
+    return isFile() ? u"文件“"_s % FileAccess::displayPath(m_path) % u"”"_s
                     : BatchTexts::standardOutput.toString();
 }
 
@@ -57,7 +57,7 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
     for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
         target = QFileInfo(target).symLinkTarget();
     m_path = target;
-    const QString shown = u"文件“"_s % AnsiText::displayPath(path) % u"”"_s;
+    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
 
     struct stat input = {};
     struct stat output = {};
@@ -65,22 +65,24 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
         ::stat(QFile::encodeName(m_path).constData(), &output) == 0 &&
         input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
         m_path.clear();
-        return {u"输出"_s % shown % u"就是输入的域名列表，不能把结果写进列表本身"_s, 2};
+        return {u"输出"_s % shown % u"就是输入的域名列表，不能把结果写进列表本身"_s,
+                ExitStatus::UsageError};
     }
 
     m_fd = ::open(QFile::encodeName(m_path).constData(),
                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (m_fd < 0) {
         const int error = errno;
-        const QString reason = AnsiText::failureReason(m_path, error, true);
+        const QString reason = FileAccess::failureReason(m_path, error, true);
         m_path.clear();
-        return {BatchTexts::cannotWrite(shown, reason), 1};
+        return {BatchTexts::cannotWrite(shown, reason), ExitStatus::IoFailure};
     }
     if (::fstat(m_fd, &output) != 0 || !S_ISREG(output.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
         m_path.clear();
-        return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s), 1};
+        return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s),
+                ExitStatus::IoFailure};
     }
     m_device = output.st_dev;
     m_inode = output.st_ino;
@@ -103,10 +105,11 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
 ResultOutput::Refusal ResultOutput::openStandardOutput()
 {
     if (StandardStreams::wasClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFL) < 0)
-        return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"标准输出已关闭"_s), 1};
+        return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"标准输出已关闭"_s),
+                ExitStatus::IoFailure};
     if (readerHasGone(STDOUT_FILENO)) {
         return {BatchTexts::cannotWrite(BatchTexts::standardOutput, u"管道另一端的程序已经退出"_s),
-                1};
+                ExitStatus::IoFailure};
     }
     m_fd = STDOUT_FILENO;
     opened();
@@ -194,8 +197,8 @@ void ResultOutput::fail(int errorCode)
         m_error = BatchTexts::cannotWrite(what(), u"管道另一端的程序已经退出"_s);
     } else {
         m_error = BatchTexts::cannotWrite(
-            what(), isFile() ? AnsiText::failureReason(m_path, errorCode, true)
-                             : AnsiText::reasonForError(errorCode, true));
+            what(), isFile() ? FileAccess::failureReason(m_path, errorCode, true)
+                             : FileAccess::reasonForError(errorCode, true));
     }
     setErrorString(m_error);
     m_pending.clear();

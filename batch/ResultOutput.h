@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ExitStatus.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -21,12 +23,12 @@ public:
     ResultOutput(const ResultOutput &) = delete;
     ResultOutput &operator=(const ResultOutput &) = delete;
 
-    // What opening found wrong, and the exit status it calls for: 2 for a file the user should
-    // not have named (the input itself), 1 for one that cannot be written.
+    // What opening found wrong, and the exit status it calls for: UsageError for a file the
+    // user should not have named (the input itself), IoFailure for one that cannot be written.
     struct Refusal
     {
         QString message; // empty: opened
-        int exitStatus = 0;
+        ExitStatus exitStatus = ExitStatus::Success;
     };
 
     // Opens path for appending, created when missing. A symbolic link is followed to its

@@ -2,6 +2,7 @@
 
 #include "domains/DomainListModel.h"
 #include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 #include "platform/FileTexts.h"
 
 #include <QFile>
@@ -132,7 +133,7 @@ bool endsInsideLine(const QString &path)
 {
     QFile file(path);
     QString reason;
-    if (!AnsiText::openRegularFile(file, QIODevice::ReadOnly, reason) || file.size() == 0)
+    if (!FileAccess::openRegularFile(file, QIODevice::ReadOnly, reason) || file.size() == 0)
         return false;
     // GB18030 never uses CR or LF inside a character, so the last two bytes tell.
     const qint64 tail = qMin<qint64>(file.size(), 2);
@@ -149,19 +150,19 @@ QString appendInOnePiece(const QString &path,
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
     QString reason;
-    if (!AnsiText::openRegularFile(file, QIODevice::Append | QIODevice::Unbuffered, reason)) {
+    if (!FileAccess::openRegularFile(file, QIODevice::Append | QIODevice::Unbuffered, reason)) {
         // The open may have made the file before it failed; a file that was not there goes.
         if (!existed && QFileInfo(path).isFile())
             QFile::remove(path);
-        return u"导出失败，无法打开文件“"_s % AnsiText::displayPath(path) % u"”："_s % reason %
+        return u"导出失败，无法打开文件“"_s % FileAccess::displayPath(path) % u"”："_s % reason %
                u".."_s;
     }
     const qint64 oldSize = file.size();
 
     bool written = false;
     try {
-        written =
-            produce([&](QByteArrayView bytes) { return AnsiText::writeAll(file, bytes, reason); });
+        written = produce(
+            [&](QByteArrayView bytes) { return FileAccess::writeAll(file, bytes, reason); });
     } catch (const std::bad_alloc &) {
         reason = kOutOfMemory.toString();
     }
@@ -170,7 +171,7 @@ QString appendInOnePiece(const QString &path,
         file.close();
         if (file.error() != QFileDevice::NoError) {
             written = false;
-            reason = AnsiText::failureReason(path, errno, true);
+            reason = FileAccess::failureReason(path, errno, true);
         }
     }
     if (written)
@@ -182,7 +183,7 @@ QString appendInOnePiece(const QString &path,
         existed ? QFile::resize(path, oldSize) : !QFile::exists(path) || QFile::remove(path);
     if (!restored)
         reason += kNotRestored;
-    return u"导出失败，写入文件“"_s % AnsiText::displayPath(path) % u"”时出错："_s % reason %
+    return u"导出失败，写入文件“"_s % FileAccess::displayPath(path) % u"”时出错："_s % reason %
            u".."_s;
 }
 

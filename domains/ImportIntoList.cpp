@@ -1,7 +1,7 @@
 #include "domains/ImportIntoList.h"
 
 #include "domains/ImportReader.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 #include "platform/FileTexts.h"
 
 #include <new>
@@ -24,7 +24,7 @@ QString appendImport(DomainListModel &list, const ImportFile &file,
 QString importInto(DomainListModel &list, const QString &path, qsizetype maxRows)
 {
     const auto sayWhy = [&path](QStringView reason) {
-        return AnsiText::readError(path, reason);
+        return FileAccess::readError(path, reason);
     };
     try {
         const ImportFile file = readImportFile(path);

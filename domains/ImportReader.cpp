@@ -1,6 +1,7 @@
 #include "domains/ImportReader.h"
 
 #include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemMemory.h"
 
 #include <QStringDecoder>
@@ -59,8 +60,8 @@ ImportFile readImportFile(const QString &path, TextEncoding encoding)
 {
     ImportFile result;
     const qint64 budget = importMemoryBudget();
-    AnsiText::FileBytes file =
-        AnsiText::readWholeFile(path, budget < 0 ? -1 : budget / kImportBytesPerFileByte);
+    FileAccess::FileBytes file =
+        FileAccess::readWholeFile(path, budget < 0 ? -1 : budget / kImportBytesPerFileByte);
     if (!file.ok()) {
         result.error = file.error;
         return result;

@@ -1,5 +1,6 @@
 #include "lookup/BatchRun.h"
 
+#include "lookup/RefusalStatuses.h"
 #include "lookup/RowLookup.h"
 
 #include <QDateTime>
@@ -22,18 +23,7 @@ constexpr int kNegligibleSlowdownMs = 20;
 
 bool BatchRun::isRefusal(int httpStatus)
 {
-    switch (httpStatus) {
-    case 408: // request timeout
-    case 425: // too early
-    case 429: // too many requests
-    case 500: // internal server error
-    case 502: // bad gateway
-    case 503: // service unavailable
-    case 504: // gateway timeout
-        return true;
-    default:
-        return false;
-    }
+    return std::ranges::find(kRefusalStatuses, httpStatus) != kRefusalStatuses.end();
 }
 
 BatchRun::BatchRun(PageFetcher &fetcher, QString lookupHost, QObject *parent)

@@ -25,8 +25,9 @@ struct CurlTransfer
     QTimer idle;
 };
 
-// The most transfers a run keeps going at once (the batch mode's --jobs), and so the most
-// connections worth keeping open for the next ones.
+// The most transfers a run keeps going at once, and so the most connections worth keeping open
+// for the next ones. The batch options' job limit is this number; the batch library checks that
+// the two agree, since the lookup cannot see the options.
 inline constexpr int kMostTransfersAtOnce = 64;
 
 // libcurl's multi interface on the Qt event loop of the calling thread: libcurl says which

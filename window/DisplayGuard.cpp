@@ -70,7 +70,7 @@ void endWithoutDisplay()
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(nullptr);
     // Nothing has been opened that needs closing; the half-made application object is left.
-    ::_exit(kNoDisplayStatus);
+    ::_exit(exitCode(kNoDisplayStatus));
 }
 
 PlatformStart::PlatformStart()

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/ExitStatus.h"
+
 #include <QProcessEnvironment>
 #include <QStringList>
 
 // The window needs a graphical display. Without one, Qt itself would abort with an English
-// message and a core file; the program instead says so in Chinese and ends with status 2.
+// message and a core file; the program instead says so in Chinese and ends with the status of
+// a usage error.
 namespace DisplayGuard {
 
 // The exit status when no window can be shown: the same as a usage error.
-inline constexpr int kNoDisplayStatus = 2;
+inline constexpr ExitStatus kNoDisplayStatus = ExitStatus::UsageError;
 
 // The line written to standard error, without its line end.
 QString noDisplayLine();

@@ -5,7 +5,7 @@
 #include "domains/ExportWriter.h"
 #include "domains/ImportIntoList.h"
 #include "domains/ListTexts.h"
-#include "platform/AnsiText.h"
+#include "platform/FileAccess.h"
 #include "window/Prompts.h"
 
 #include <QFileDialog>
@@ -97,7 +97,7 @@ void ListCommands::ExportDomains()
         say(error);
         return;
     }
-    say(kExportDone % AnsiText::displayPath(*path));
+    say(kExportDone % FileAccess::displayPath(*path));
 }
 
 void ListCommands::deleteSelected()

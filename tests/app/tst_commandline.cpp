@@ -2,7 +2,9 @@
 #include "app/CommandLine.h"
 #include "platform/Addresses.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -11,6 +13,7 @@ using Addresses::Which;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 Q_DECLARE_METATYPE(BatchOptions::Format)
+Q_DECLARE_METATYPE(ProgramKind)
 
 namespace {
 
@@ -52,6 +55,10 @@ private Q_SLOTS:
     void addressOptions();
     void realProgramWithoutDisplay_data();
     void realProgramWithoutDisplay();
+    void helpListsWindowAddresses_data();
+    void helpListsWindowAddresses();
+    void windowAddressesInBatchRuns_data();
+    void windowAddressesInBatchRuns();
 };
 
 void TestCommandLine::outcomes_data()
@@ -120,7 +127,7 @@ void TestCommandLine::outcomes()
 
     const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.commandLine.action, action);
-    QCOMPARE(parsed.commandLine.exitStatus, status);
+    QCOMPARE(exitCode(parsed.commandLine.exitStatus), status);
     if (errorText.isEmpty())
         QCOMPARE(parsed.err, QString());
     else
@@ -221,7 +228,7 @@ void TestCommandLine::commandLineProgram()
     QFETCH(QString, errorText);
 
     const Parsed parsed = parse(arguments, ProgramKind::CommandLine);
-    QCOMPARE(parsed.commandLine.exitStatus, status);
+    QCOMPARE(exitCode(parsed.commandLine.exitStatus), status);
     if (status == 0) {
         QCOMPARE(parsed.err, QString());
         QCOMPARE(parsed.commandLine.action, CommandLine::Action::Batch);
@@ -328,6 +335,97 @@ void TestCommandLine::realProgramWithoutDisplay()
         QCOMPARE(stdErr, QString());
     else
         QVERIFY2(stdErr.contains(err) && stdErr.contains(u"用法："_s), qPrintable(stdErr));
+}
+
+void TestCommandLine::helpListsWindowAddresses_data()
+{
+    QTest::addColumn<ProgramKind>("program");
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("the window's program") << ProgramKind::Window << true;
+    // The command-line program checks for no update and opens no forum.
+    QTest::newRow("the command-line program") << ProgramKind::CommandLine << false;
+}
+
+void TestCommandLine::helpListsWindowAddresses()
+{
+    QFETCH(ProgramKind, program);
+    QFETCH(bool, listed);
+
+    const QString help = commandLineHelp(program);
+    QVERIFY(help.contains(u"  --lookup-host <主机>"_s));
+    QCOMPARE(help.contains(u"--update-host"_s), listed);
+    QCOMPARE(help.contains(u"--forum-url"_s), listed);
+    QCOMPARE(help.contains(u"BEIAN_UPDATE_HOST"_s), listed);
+}
+
+void TestCommandLine::windowAddressesInBatchRuns_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments"); // after the list and the run's own options
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("errorText"); // empty: the run goes ahead
+
+    const QString window = QStringLiteral(BEIAN_PROGRAM);
+    const QString cli = QStringLiteral(BEIAN_CLI_PROGRAM);
+    QTest::newRow("cli refuses --update-host")
+        << cli << QStringList{u"--update-host=update.test"_s} << 2
+        << u"beian-batch-cli：选项 --update-host 只能用于窗口程序 beian-batch，"
+           u"beian-batch-cli 不接受此选项"_s;
+    QTest::newRow("cli refuses --forum-url with its value apart")
+        << cli << QStringList{u"--forum-url"_s, u"https://forum.test/"_s} << 2
+        << u"beian-batch-cli：选项 --forum-url 只能用于窗口程序 beian-batch，"
+           u"beian-batch-cli 不接受此选项"_s;
+    QTest::newRow("cli refuses --update-host without a value")
+        << cli << QStringList{u"--update-host"_s} << 2 << u"选项 --update-host 只能用于窗口程序"_s;
+    QTest::newRow("cli refuses a valid --forum-url after valid batch options")
+        << cli << QStringList{u"--jobs=2"_s, u"--forum-url=https://forum.test/"_s} << 2
+        << u"选项 --forum-url 只能用于窗口程序"_s;
+    QTest::newRow("the window's batch takes both")
+        << window
+        << QStringList{u"--update-host"_s, u"update.test"_s, u"--forum-url"_s,
+                       u"https://forum.test/"_s}
+        << 0 << QString();
+    QTest::newRow("the window's batch still checks them")
+        << window << QStringList{u"--update-host"_s, u"bad host"_s} << 2
+        << u"选项 --update-host 的值“bad host”不能使用"_s;
+}
+
+void TestCommandLine::windowAddressesInBatchRuns()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, errorText);
+
+    // An empty list: a run that goes ahead ends at once, without asking any site.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString list = dir.filePath(u"list.txt"_s);
+    const QString output = dir.filePath(u"results.txt"_s);
+    QFile listFile(list);
+    QVERIFY(listFile.open(QIODevice::WriteOnly));
+    listFile.close();
+
+    QStringList all = program == QStringLiteral(BEIAN_PROGRAM) ? QStringList{u"--batch"_s, list}
+                                                               : QStringList{list};
+    all << u"--lookup-host=127.0.0.1:9"_s << u"--output"_s << output << u"--quiet"_s << arguments;
+    QProcess process;
+    process.start(program, all);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString stdErr = QString::fromUtf8(process.readAllStandardError());
+    if (errorText.isEmpty()) {
+        QCOMPARE(stdErr, QString());
+        QVERIFY(QFile::exists(output));
+    } else {
+        // The message on a line of its own, then the usage; nothing was run, so nothing was
+        // written.
+        QVERIFY2(stdErr.section(u'\n', 0, 0).contains(errorText), qPrintable(stdErr));
+        QVERIFY2(stdErr.section(u'\n', 1, 1).startsWith(u"用法："_s), qPrintable(stdErr));
+        QVERIFY(!QFile::exists(output));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,10 +1,10 @@
 #include "domains/DomainListModel.h"
-#include "window/Form1.h"
+#include "window/Form1Description.h"
 #include "window/ListCommands.h"
 #include "window/ListView.h"
+#include "window/Prompts.h"
 #include "window/StatusBar.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ListHelpers.h"
 #include "TestFiles.h"
@@ -23,19 +24,47 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Buttons 0, 2 and 3 start disabled until the update check lets them go; the tests press them
-// as the user would once they are enabled.
-void press(Form1 &form, int index)
+// What ListCommands works on, made as the window makes it but without the window: the list
+// shown in a list view, the status bar whose panel 2 is the message line, the prompts and the
+// two long-lived file dialogs, all owned by one plain widget. The commands are called as the
+// window's handlers call them; that the buttons and menu entries reach those handlers is
+// tst_commandrouting's part.
+struct ListParts
 {
-    QPushButton *button = form.Command1(index);
-    QVERIFY(button);
-    button->setEnabled(true);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
+    DomainListModel list; // outlives the view that shows it
+    QWidget owner;
+    ListView *view = new ListView(&owner);
+    StatusBar *s1 = new StatusBar(&owner);
+    QFileDialog *openDialog = new QFileDialog(&owner);
+    QFileDialog *saveDialog = new QFileDialog(&owner);
+    Prompts prompts{&owner};
 
-QString panel2(Form1 &form)
+    ListParts()
+    {
+        auto *layout = new QVBoxLayout(&owner);
+        layout->addWidget(view);
+        layout->addWidget(s1);
+        view->setModel(&list);
+        for (const Form1Description::Panel &panel : Form1Description::kPanels) {
+            s1->addPanel(
+                {panel.text.toString(), Form1Description::twipsToPixels(panel.widthTwips)});
+        }
+        owner.resize(640, 480);
+    }
+
+    ListCommands commands()
+    {
+        return ListCommands({list, prompts, *openDialog, *saveDialog,
+                             [this] { return view->selectedPosition(); },
+                             [this](const QString &text) {
+                                 s1->setPanelText(2, text);
+                             }});
+    }
+};
+
+QString panel2(const ListParts &parts)
 {
-    return form.s1()->panelText(2);
+    return parts.s1->panelText(2);
 }
 
 QStringList domains(const DomainListModel &model)
@@ -48,10 +77,10 @@ QStringList numbers(const DomainListModel &model)
     return columnTexts(model, Column::bh);
 }
 
-void selectRow(Form1 &form, int position)
+void selectRow(ListParts &parts, int position)
 {
-    ListView *view = form.ListView1();
-    const QModelIndex index = form.model()->index(position - 1, 1);
+    ListView *view = parts.view;
+    const QModelIndex index = parts.list.index(position - 1, 1);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     QCOMPARE(view->selectedPosition(), position);
@@ -110,23 +139,23 @@ private Q_SLOTS:
     void runsOnItsOwnParts();
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<ListParts> m_parts;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestListCommands::init()
 {
-    m_form = std::make_unique<Form1>();
-    m_form->prompts().setScripted(true);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_parts = std::make_unique<ListParts>();
+    m_parts->prompts.setScripted(true);
+    m_parts->owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_parts->owner));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestListCommands::cleanup()
 {
-    m_form.reset();
+    m_parts.reset();
     m_dir.reset();
 }
 
@@ -154,17 +183,17 @@ void TestListCommands::add()
     QFETCH(QString, message);
     QFETCH(bool, added);
 
-    Form1 &form = *m_form;
-    form.model()->AppendRow(u"first.com");
-    form.prompts().queueInput(cancel ? std::nullopt : std::optional<QString>(typed));
-    press(form, 0);
+    ListParts &parts = *m_parts;
+    parts.list.AppendRow(u"first.com");
+    parts.prompts.queueInput(cancel ? std::nullopt : std::optional<QString>(typed));
+    parts.commands().AddDomain();
 
-    QCOMPARE(panel2(form), message);
+    QCOMPARE(panel2(parts), message);
     const QStringList expected =
         added ? QStringList{u"first.com"_s, typed} : QStringList{u"first.com"_s};
-    QCOMPARE(domains(*form.model()), expected);
-    QCOMPARE(form.prompts().asked().size(), size_t(1));
-    const Prompts::Asked &asked = form.prompts().asked().front();
+    QCOMPARE(domains(parts.list), expected);
+    QCOMPARE(parts.prompts.asked().size(), size_t(1));
+    const Prompts::Asked &asked = parts.prompts.asked().front();
     QCOMPARE(asked.kind, Prompts::Asked::Input);
     QCOMPARE(asked.text, u"请输入域名"_s);
     QCOMPARE(asked.title, u"请输入域名"_s);
@@ -172,70 +201,70 @@ void TestListCommands::add()
 
 void TestListCommands::addDuplicateGetsNextNumber()
 {
-    Form1 &form = *m_form;
+    ListParts &parts = *m_parts;
     for (int i = 1; i <= 9; ++i)
-        form.model()->AppendRow(u"d%1.com"_s.arg(i));
-    form.prompts().queueInput(u"d1.com"_s);
-    press(form, 0);
+        parts.list.AppendRow(u"d%1.com"_s.arg(i));
+    parts.prompts.queueInput(u"d1.com"_s);
+    parts.commands().AddDomain();
 
-    QCOMPARE(form.model()->count(), 10);
-    QCOMPARE(form.model()->cell(10, Column::bh), u"10"_s);
-    QCOMPARE(form.model()->cell(10, Column::ym), u"d1.com"_s);
-    QCOMPARE(form.model()->cell(10, Column::bei), QString());
-    QCOMPARE(form.model()->cell(1, Column::ym), u"d1.com"_s);
+    QCOMPARE(parts.list.count(), 10);
+    QCOMPARE(parts.list.cell(10, Column::bh), u"10"_s);
+    QCOMPARE(parts.list.cell(10, Column::ym), u"d1.com"_s);
+    QCOMPARE(parts.list.cell(10, Column::bei), QString());
+    QCOMPARE(parts.list.cell(1, Column::ym), u"d1.com"_s);
 }
 
 void TestListCommands::importAppendsAfterExistingRows()
 {
-    Form1 &form = *m_form;
-    DomainListModel &model = *form.model();
+    ListParts &parts = *m_parts;
+    DomainListModel &model = parts.list;
     for (const QString &d : {u"a.com"_s, u"b.com"_s, u"c.com"_s})
         model.AppendRow(d);
     model.setCell(2, Column::bei, u"京ICP备1号"_s);
     const QString path = m_dir->filePath(u"domains.txt"_s);
     QVERIFY(writeFile(path, "\xd6\xd0\xce\xc4.com\r\nhello\r\n"));
 
-    form.prompts().queueFile(path);
-    press(form, 2);
+    parts.prompts.queueFile(path);
+    parts.commands().ImportDomains();
 
     QCOMPARE(domains(model),
              (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s, u"中文.com"_s, u"hello"_s}));
     QCOMPARE(numbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
     QCOMPARE(model.cell(2, Column::bei), u"京ICP备1号"_s);
     QCOMPARE(model.cell(5, Column::bei), QString());
-    QCOMPARE(panel2(form), u"导入完毕，共导入5个域名。"_s);
-    QCOMPARE(form.prompts().asked().back().kind, Prompts::Asked::OpenFile);
-    QCOMPARE(form.prompts().asked().back().title, u" 打开文件"_s);
-    checkFileDialog(form.CommonDialog1(), u" 打开文件"_s, false);
+    QCOMPARE(panel2(parts), u"导入完毕，共导入5个域名。"_s);
+    QCOMPARE(parts.prompts.asked().back().kind, Prompts::Asked::OpenFile);
+    QCOMPARE(parts.prompts.asked().back().title, u" 打开文件"_s);
+    checkFileDialog(parts.openDialog, u" 打开文件"_s, false);
 
     // The dialog offers the same file again next time.
-    form.prompts().queueFile(std::nullopt);
-    press(form, 2);
-    QCOMPARE(form.CommonDialog1()->selectedFiles().value(0), path);
+    parts.prompts.queueFile(std::nullopt);
+    parts.commands().ImportDomains();
+    QCOMPARE(parts.openDialog->selectedFiles().value(0), path);
     QCOMPARE(model.count(), 5);
 }
 
 void TestListCommands::importEmptyFile()
 {
-    Form1 &form = *m_form;
+    ListParts &parts = *m_parts;
     const QString path = m_dir->filePath(u"empty.txt"_s);
     QVERIFY(writeFile(path, {}));
-    form.prompts().queueFile(path);
-    press(form, 2);
-    QCOMPARE(form.model()->count(), 0);
-    QCOMPARE(panel2(form), u"导入完毕，共导入0个域名。"_s);
+    parts.prompts.queueFile(path);
+    parts.commands().ImportDomains();
+    QCOMPARE(parts.list.count(), 0);
+    QCOMPARE(panel2(parts), u"导入完毕，共导入0个域名。"_s);
 }
 
 void TestListCommands::importCancelled()
 {
-    Form1 &form = *m_form;
-    form.model()->AppendRow(u"a.com");
-    const QString before = panel2(form);
-    form.prompts().queueFile(std::nullopt);
-    press(form, 2);
-    QCOMPARE(form.prompts().asked().size(), size_t(1));
-    QCOMPARE(panel2(form), before);
-    QCOMPARE(domains(*form.model()), QStringList{u"a.com"_s});
+    ListParts &parts = *m_parts;
+    parts.list.AppendRow(u"a.com");
+    const QString before = panel2(parts);
+    parts.prompts.queueFile(std::nullopt);
+    parts.commands().ImportDomains();
+    QCOMPARE(parts.prompts.asked().size(), size_t(1));
+    QCOMPARE(panel2(parts), before);
+    QCOMPARE(domains(parts.list), QStringList{u"a.com"_s});
 }
 
 void TestListCommands::importUnreadableFile_data()
@@ -252,31 +281,31 @@ void TestListCommands::importUnreadableFile()
     QFETCH(QString, name);
     QFETCH(QString, reason);
 
-    Form1 &form = *m_form;
+    ListParts &parts = *m_parts;
     QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
     for (const QString &d : {u"a.com"_s, u"b.com"_s, u"c.com"_s})
-        form.model()->AppendRow(d);
+        parts.list.AppendRow(d);
     const QString path = m_dir->filePath(name);
-    form.prompts().queueFile(path);
-    press(form, 2);
+    parts.prompts.queueFile(path);
+    parts.commands().ImportDomains();
 
-    QCOMPARE(domains(*form.model()), (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s}));
-    QCOMPARE(panel2(form),
+    QCOMPARE(domains(parts.list), (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s}));
+    QCOMPARE(panel2(parts),
              u"无法读取文件“"_s + QDir::toNativeSeparators(path) + u"”："_s + reason + u".."_s);
 }
 
 void TestListCommands::exportEmptyListAsksNothing()
 {
-    Form1 &form = *m_form;
-    press(form, 3);
-    QCOMPARE(panel2(form), u"没有可导出的内容"_s);
-    QVERIFY(form.prompts().asked().empty());
+    ListParts &parts = *m_parts;
+    parts.commands().ExportDomains();
+    QCOMPARE(panel2(parts), u"没有可导出的内容"_s);
+    QVERIFY(parts.prompts.asked().empty());
 }
 
 void TestListCommands::exportAppendsAndReportsAfterWriting()
 {
-    Form1 &form = *m_form;
-    DomainListModel &model = *form.model();
+    ListParts &parts = *m_parts;
+    DomainListModel &model = parts.list;
     model.AppendRow(u"example.com");
     model.AppendRow(u"example.net");
     model.setCell(2, Column::bei, u"京ICP备12345678号-1"_s);
@@ -286,40 +315,40 @@ void TestListCommands::exportAppendsAndReportsAfterWriting()
 
     // What the file holds at the moment the success text appears.
     QByteArray atSuccess;
-    connect(form.s1(), &StatusBar::panelTextChanged, this, [&](int index, const QString &text) {
+    connect(parts.s1, &StatusBar::panelTextChanged, this, [&](int index, const QString &text) {
         if (index == 2 && text.startsWith(u"保存成功!路径:"))
             atSuccess = fileContents(path);
     });
-    form.prompts().queueFile(path);
-    press(form, 3);
+    parts.prompts.queueFile(path);
+    parts.commands().ExportDomains();
 
     const QByteArray block("example.com----\r\n"
                            "example.net----\xbe\xa9ICP\xb1\xb8"
                            "12345678\xba\xc5-1\r\n"
                            "\r\n"
                            "\xb9\xb2:2\xb8\xf6\xd3\xf2\xc3\xfb\r\n");
-    QCOMPARE(panel2(form), u"保存成功!路径:"_s + QDir::toNativeSeparators(path));
+    QCOMPARE(panel2(parts), u"保存成功!路径:"_s + QDir::toNativeSeparators(path));
     QCOMPARE(fileContents(path), QByteArray("old line\r\n") + block);
     QCOMPARE(atSuccess, fileContents(path));
-    QCOMPARE(form.prompts().asked().back().kind, Prompts::Asked::SaveFile);
-    checkFileDialog(form.CommonDialog2(), u" 保存数据"_s, true);
+    QCOMPARE(parts.prompts.asked().back().kind, Prompts::Asked::SaveFile);
+    checkFileDialog(parts.saveDialog, u" 保存数据"_s, true);
     QCOMPARE(domains(model), (QStringList{u"example.com"_s, u"example.net"_s}));
     QCOMPARE(model.cell(2, Column::zt), u"查询完毕"_s);
 
-    form.prompts().queueFile(path);
-    press(form, 3);
+    parts.prompts.queueFile(path);
+    parts.commands().ExportDomains();
     QCOMPARE(fileContents(path), QByteArray("old line\r\n") + block + block);
 }
 
 void TestListCommands::exportCancelled()
 {
-    Form1 &form = *m_form;
-    form.model()->AppendRow(u"a.com");
-    const QString before = panel2(form);
+    ListParts &parts = *m_parts;
+    parts.list.AppendRow(u"a.com");
+    const QString before = panel2(parts);
     // The real save dialog: a file name is typed into it, then it is cancelled.
-    form.prompts().setScripted(false);
+    parts.prompts.setScripted(false);
     const QString path = m_dir->filePath(u"typed.txt"_s);
-    QFileDialog *dialog = form.CommonDialog2();
+    QFileDialog *dialog = parts.saveDialog;
     QString typed;
     const auto cancel = whenReady(
         [dialog] { return dialog->isVisible(); },
@@ -329,49 +358,49 @@ void TestListCommands::exportCancelled()
             typed = name->text();
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
         });
-    press(form, 3);
+    parts.commands().ExportDomains();
     QCOMPARE(typed, path);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(form.prompts().asked().size(), size_t(1));
-    QCOMPARE(panel2(form), before);
+    QCOMPARE(parts.prompts.asked().size(), size_t(1));
+    QCOMPARE(panel2(parts), before);
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
 void TestListCommands::exportFailure()
 {
-    Form1 &form = *m_form;
-    form.model()->AppendRow(u"a.com");
+    ListParts &parts = *m_parts;
+    parts.list.AppendRow(u"a.com");
     const QString path = m_dir->filePath(u"folder"_s);
     QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
-    form.prompts().queueFile(path);
-    press(form, 3);
-    QCOMPARE(panel2(form), u"导出失败，无法打开文件“"_s + QDir::toNativeSeparators(path) +
-                               u"”：这是一个文件夹，不是文件.."_s);
+    parts.prompts.queueFile(path);
+    parts.commands().ExportDomains();
+    QCOMPARE(panel2(parts), u"导出失败，无法打开文件“"_s + QDir::toNativeSeparators(path) +
+                                u"”：这是一个文件夹，不是文件.."_s);
     QVERIFY(QDir(path).isEmpty());
 }
 
 void TestListCommands::exportThenImport()
 {
-    Form1 &form = *m_form;
-    DomainListModel &model = *form.model();
+    ListParts &parts = *m_parts;
+    DomainListModel &model = parts.list;
     model.AppendRow(u"example.com");
     model.setCell(1, Column::bei, u"京ICP备1号"_s);
     model.AppendRow(u"----");
     model.AppendRow(QString());
     const QString path = m_dir->filePath(u"list.txt"_s);
-    form.prompts().queueFile(path);
-    press(form, 3);
+    parts.prompts.queueFile(path);
+    parts.commands().ExportDomains();
 
-    form.prompts().queueMessageAnswer(QMessageBox::Yes);
-    form.menuEntry(u"clear")->trigger();
+    parts.prompts.queueMessageAnswer(QMessageBox::Yes);
+    parts.commands().clearList();
     QCOMPARE(model.count(), 0);
 
-    form.prompts().queueFile(path);
-    press(form, 2);
+    parts.prompts.queueFile(path);
+    parts.commands().ImportDomains();
     QCOMPARE(domains(model), (QStringList{u"example.com----京ICP备1号"_s, u"--------"_s, u"----"_s,
                                           QString(), u"共:3个域名"_s}));
-    QCOMPARE(panel2(form), u"导入完毕，共导入5个域名。"_s);
+    QCOMPARE(panel2(parts), u"导入完毕，共导入5个域名。"_s);
 }
 
 void TestListCommands::deleteRefused_data()
@@ -386,26 +415,26 @@ void TestListCommands::deleteRefused()
 {
     QFETCH(int, selected);
 
-    Form1 &form = *m_form;
-    form.model()->appendRows({u"a.com"_s, QString(), u"c.com"_s});
+    ListParts &parts = *m_parts;
+    parts.list.appendRows({u"a.com"_s, QString(), u"c.com"_s});
     if (selected > 0)
-        selectRow(form, selected);
-    form.menuEntry(u"del")->trigger();
-    QCOMPARE(panel2(form), u"请选择要删除的域名.."_s);
-    QCOMPARE(domains(*form.model()), (QStringList{u"a.com"_s, QString(), u"c.com"_s}));
+        selectRow(parts, selected);
+    parts.commands().deleteSelected();
+    QCOMPARE(panel2(parts), u"请选择要删除的域名.."_s);
+    QCOMPARE(domains(parts.list), (QStringList{u"a.com"_s, QString(), u"c.com"_s}));
 }
 
 void TestListCommands::deleteRenumbers()
 {
-    Form1 &form = *m_form;
-    DomainListModel &model = *form.model();
+    ListParts &parts = *m_parts;
+    DomainListModel &model = parts.list;
     model.appendRows({u"a.com"_s, u"b.com"_s, u"c.com"_s, u"d.com"_s, u"e.com"_s});
     model.setCell(2, Column::bei, u"gone"_s);
     model.setCell(3, Column::bei, u"stays"_s);
-    selectRow(form, 2);
-    form.menuEntry(u"del")->trigger();
+    selectRow(parts, 2);
+    parts.commands().deleteSelected();
 
-    QCOMPARE(panel2(form), u"b.com删除成功.."_s);
+    QCOMPARE(panel2(parts), u"b.com删除成功.."_s);
     QCOMPARE(domains(model), (QStringList{u"a.com"_s, u"c.com"_s, u"d.com"_s, u"e.com"_s}));
     QCOMPARE(numbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     QCOMPARE(model.cell(2, Column::bei), u"stays"_s);
@@ -413,28 +442,28 @@ void TestListCommands::deleteRenumbers()
 
 void TestListCommands::deleteOnlyRowThenAdd()
 {
-    Form1 &form = *m_form;
-    form.model()->AppendRow(u"only.com");
-    selectRow(form, 1);
-    form.menuEntry(u"del")->trigger();
-    QCOMPARE(form.model()->count(), 0);
+    ListParts &parts = *m_parts;
+    parts.list.AppendRow(u"only.com");
+    selectRow(parts, 1);
+    parts.commands().deleteSelected();
+    QCOMPARE(parts.list.count(), 0);
 
-    form.prompts().queueInput(u"next.com"_s);
-    press(form, 0);
-    QCOMPARE(numbers(*form.model()), QStringList{u"1"_s});
+    parts.prompts.queueInput(u"next.com"_s);
+    parts.commands().AddDomain();
+    QCOMPARE(numbers(parts.list), QStringList{u"1"_s});
 }
 
 void TestListCommands::clearNoKeepsEverything()
 {
-    Form1 &form = *m_form;
-    form.model()->appendRows({u"a.com"_s, u"b.com"_s});
-    form.s1()->setPanelText(2, u"before"_s);
-    form.prompts().queueMessageAnswer(QMessageBox::No);
-    form.menuEntry(u"clear")->trigger();
+    ListParts &parts = *m_parts;
+    parts.list.appendRows({u"a.com"_s, u"b.com"_s});
+    parts.s1->setPanelText(2, u"before"_s);
+    parts.prompts.queueMessageAnswer(QMessageBox::No);
+    parts.commands().clearList();
 
-    QCOMPARE(domains(*form.model()), (QStringList{u"a.com"_s, u"b.com"_s}));
-    QCOMPARE(panel2(form), u"before"_s);
-    const Prompts::Asked &asked = form.prompts().asked().back();
+    QCOMPARE(domains(parts.list), (QStringList{u"a.com"_s, u"b.com"_s}));
+    QCOMPARE(panel2(parts), u"before"_s);
+    const Prompts::Asked &asked = parts.prompts.asked().back();
     QCOMPARE(asked.kind, Prompts::Asked::Message);
     QCOMPARE(asked.text, u"确定要清空列表?"_s);
     QCOMPARE(asked.title, u"Korvane软件"_s);
@@ -453,18 +482,18 @@ void TestListCommands::clearYes()
 {
     QFETCH(int, rows);
 
-    Form1 &form = *m_form;
+    ListParts &parts = *m_parts;
     for (int i = 0; i < rows; ++i)
-        form.model()->AppendRow(u"d%1.com"_s.arg(i));
-    form.prompts().queueMessageAnswer(QMessageBox::Yes);
-    form.menuEntry(u"clear")->trigger();
-    QCOMPARE(form.model()->count(), 0);
-    QCOMPARE(panel2(form), u"列表已清空.."_s);
-    QCOMPARE(form.prompts().asked().size(), size_t(1));
+        parts.list.AppendRow(u"d%1.com"_s.arg(i));
+    parts.prompts.queueMessageAnswer(QMessageBox::Yes);
+    parts.commands().clearList();
+    QCOMPARE(parts.list.count(), 0);
+    QCOMPARE(panel2(parts), u"列表已清空.."_s);
+    QCOMPARE(parts.prompts.asked().size(), size_t(1));
 
-    form.prompts().queueInput(u"new.com"_s);
-    press(form, 0);
-    QCOMPARE(numbers(*form.model()), QStringList{u"1"_s});
+    parts.prompts.queueInput(u"new.com"_s);
+    parts.commands().AddDomain();
+    QCOMPARE(numbers(parts.list), QStringList{u"1"_s});
 }
 
 void TestListCommands::runsOnItsOwnParts()

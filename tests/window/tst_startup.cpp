@@ -140,6 +140,8 @@ void TestStartUp::versionText()
     QFETCH(int, revision);
     QFETCH(QString, text);
     QCOMPARE(::versionText(major, minor, revision), text);
+    // --version shows the same number without the "V".
+    QCOMPARE(u'V' + versionNumber(major, minor, revision), text);
 }
 
 void TestStartUp::versionTextOfThisBuild()

@@ -1,4 +1,4 @@
-#include "batch/SignalWatch.h"
+#include "platform/SignalWatch.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "batch/StandardStreams.h"
+#include "platform/StandardStreams.h"
 
 #include "platform/Program.h"
 

@@ -56,12 +56,15 @@ constexpr OptionEntry kOptions[] = {
     {u"resume",
      {},
      Group::Batch,
-     u"接着 --output 文件中上次的结果查询：已从页面得到结论的行不再查询（csv 或 jsonl）"},
+     u"接着 --output 文件中上次的结果查询：已得到结论（已备案、未备案、备案已被删除）的行不再查询"
+     u"（csv 或 jsonl）"},
     {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 {jobs}（默认 1）"},
     {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
     {u"retries", u"N", Group::Batch,
      u"未取得页面或被网站拒绝（{refusals}）的域名最多再查询 N 次（默认 2）"},
     {u"timeout", u"秒", Group::Batch, u"一次查询多少秒收不到数据即算失败（默认 30）"},
+    {u"max-time", u"秒", Group::Batch,
+     u"一次查询最多用时多少秒，即使数据一直在缓慢到达（默认为 --timeout 的 {maxTimeTimes} 倍）"},
     {u"quiet", {}, Group::Batch, u"不显示进度和汇总"},
     {u"h,help", {}, Group::General, u"显示本帮助并退出"},
     {u"v,version", {}, Group::General, u"显示版本并退出"},
@@ -144,12 +147,13 @@ QString refusalStatusesText(bool brief)
 }
 
 // A description's "{jobs}" is the most jobs a run can have, "{refusals}" the refusal statuses
-// in brief.
+// in brief, "{maxTimeTimes}" how many timeouts a lookup may take at most unless told.
 QString descriptionOf(const OptionEntry &entry)
 {
     QString text = entry.description.toString();
     text.replace(u"{jobs}"_s, QString::number(BatchOptions::kMostJobs));
     text.replace(u"{refusals}"_s, refusalStatusesText(true));
+    text.replace(u"{maxTimeTimes}"_s, QString::number(BatchOptions::kMaxTimeInTimeouts));
     return text;
 }
 
@@ -302,6 +306,8 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
         batch.retries = intValue(parser, u"retries", 0, 100, error);
     if (!error && parser.isSet(u"timeout"_s))
         batch.timeoutSeconds = intValue(parser, u"timeout", 1, 24 * 3600, error);
+    if (!error && parser.isSet(u"max-time"_s))
+        batch.maxTimeSeconds = intValue(parser, u"max-time", 1, 7 * 24 * 3600, error);
     batch.quiet = parser.isSet(u"quiet"_s);
     return error;
 }

@@ -17,6 +17,7 @@
 #include "platform/SignalWatch.h"
 #include "platform/StandardStreams.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -32,6 +33,8 @@ namespace {
 
 // How often the output's data is made to reach the disk: a cut loses at most this much.
 constexpr int kSyncIntervalMs = 1000;
+// How long the lookups on their way get after SIGTERM or SIGHUP.
+constexpr int kStopGraceMs = BatchTexts::kStopGraceSeconds * 1000;
 
 TextEncoding inputEncodingOf(const BatchOptions &options)
 {
@@ -151,6 +154,7 @@ bool askDomains(const BatchOptions &options, const QString &lookupHost, const Ba
     const std::vector<int> &toAsk = plan.toAsk();
     PageFetcher fetcher;
     fetcher.setIdleTimeout(options.timeoutSeconds * 1000);
+    fetcher.setTotalTimeout(options.maxTimeMs());
     BatchRun run(fetcher, lookupHost);
     run.setSettings({.jobs = options.jobs,
                      .delayMs = options.delayMs,
@@ -162,7 +166,11 @@ bool askDomains(const BatchOptions &options, const QString &lookupHost, const Ba
                      // A site that refuses or is busy has not answered: the row is asked again,
                      // and the run slows down when the site asks it to.
                      .refusalsAreNoPage = true});
-    ProgressLine progress(run, int(toAsk.size()), options.quiet);
+    const BatchRun::DomainAt domainAt = [&](int index) {
+        return QString::fromUtf8(rows.askedDomain(toAsk[size_t(index - 1)]));
+    };
+    ProgressLine progress(run, writer, rows.count(), domainAt, options.timeoutSeconds * 1000,
+                          options.quiet);
 
     QEventLoop loop;
     QObject::connect(&run, &BatchRun::finished, &loop, &QEventLoop::quit);
@@ -187,34 +195,53 @@ bool askDomains(const BatchOptions &options, const QString &lookupHost, const Ba
     });
     syncTimer.start();
 
+    // Ctrl+C is a person, who may wait for the lookups on their way and press it again. SIGTERM
+    // and SIGHUP are a service manager or a closed terminal, which will not wait long: the
+    // lookups on their way get a few seconds, then are ended and their rows left for --resume.
+    QTimer graceTimer;
+    graceTimer.setSingleShot(true);
+    graceTimer.setInterval(kStopGraceMs);
+    const auto cancelNow = [&] {
+        progress.note(BatchTexts::cancelling);
+        run.cancel();
+    };
+    QObject::connect(&graceTimer, &QTimer::timeout, &loop, [&] {
+        if (run.state() != BatchRun::State::Idle)
+            cancelNow();
+    });
     SignalWatch signalWatch;
     int signalsSeen = 0;
-    signalWatch.onSignal(&loop, [&](int) {
+    signalWatch.onSignal(&loop, [&](int signal) {
         ++signalsSeen;
         if (signalsSeen == 1 && run.state() == BatchRun::State::Running) {
-            progress.note(BatchTexts::stopping);
+            const bool person = signal == SIGINT;
+            progress.note(person ? BatchTexts::stopping : BatchTexts::stoppingSoon());
             run.requestStop();
+            if (!person)
+                graceTimer.start();
         } else if (signalsSeen > 1 && run.state() != BatchRun::State::Idle) {
-            progress.note(BatchTexts::cancelling);
-            run.cancel();
+            cancelNow();
         }
     });
 
     bool written = writer.begin();
     if (written && !toAsk.empty()) {
-        run.start(
-            [&](int index) {
-                return QString::fromUtf8(rows.askedDomain(toAsk[size_t(index - 1)]));
-            },
-            int(toAsk.size()));
+        run.start(domainAt, int(toAsk.size()));
         loop.exec();
         run.cancel();
     }
     syncTimer.stop();
+    graceTimer.stop();
     written = written && !output.failed() && writer.finish();
     written = output.closeOutput() && written;
     writer.settle();
     progress.finish(BatchTexts::summary(writer, rows, progress.seconds()));
+    // A run that left rows unasked says how to go on with it.
+    if (written && writer.count(Answer::Kind::NotAsked) > 0) {
+        const bool continuable = output.isFile() && writer.format().canRead();
+        progress.finish(continuable ? BatchTexts::continueWith(QCoreApplication::arguments())
+                                    : BatchTexts::cannotContinue.toString());
+    }
     return written;
 }
 

@@ -21,6 +21,14 @@ struct BatchOptions
     int delayMs = 0;
     int retries = 2;
     int timeoutSeconds = 30;
+    // The longest a lookup may take in all, however slowly its answer trickles in; 0: this many
+    // times the timeout.
+    int maxTimeSeconds = 0;
+    static constexpr int kMaxTimeInTimeouts = 3;
+    int maxTimeMs() const
+    {
+        return (maxTimeSeconds > 0 ? maxTimeSeconds : kMaxTimeInTimeouts * timeoutSeconds) * 1000;
+    }
     bool quiet = false;
     // Continue the run whose results are in output: rows answered there are not asked again.
     bool resume = false;

@@ -55,6 +55,53 @@ QString progress(int done, int total, double rowsPerSecond, double secondsLeft, 
     return line;
 }
 
+QString stoppingSoon()
+{
+    return u"收到终止信号：不再开始新的查询，进行中的查询最多再等 "_s %
+           QString::number(kStopGraceSeconds) %
+           u" 秒，未完成的行记为未查询，可用 --resume 接着查询.."_s;
+}
+
+namespace {
+
+// An argument as a POSIX shell reads it back.
+QString quotedForShell(const QString &argument)
+{
+    static const QString plain = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                 u"-_./:=@%+,"_s;
+    bool quote = argument.isEmpty();
+    for (QChar c : argument)
+        quote = quote || !plain.contains(c);
+    if (!quote)
+        return argument;
+    QString quoted = argument;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u"'"_s % quoted % u"'"_s;
+}
+
+} // namespace
+
+QString continueWith(const QStringList &arguments)
+{
+    QStringList command;
+    bool resume = false;
+    for (const QString &argument : arguments) {
+        if (argument == u"--append")
+            continue;
+        resume = resume || argument == u"--resume";
+        command.append(quotedForShell(argument));
+    }
+    if (!resume)
+        command.append(u"--resume"_s);
+    return u"接着查询其余的行：\n  "_s % command.join(u' ');
+}
+
+QString waitingFor(const QString &domain, int attempt, double seconds)
+{
+    return u"；"_s % domain % u" 已等待 "_s % duration(seconds) % u"（第 "_s %
+           QString::number(attempt) % u" 次）"_s;
+}
+
 QString damagedRecords(const QString &path, const QList<int> &lines)
 {
     // A few line numbers say where; the count says how many.

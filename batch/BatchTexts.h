@@ -16,6 +16,16 @@ inline constexpr QStringView standardOutput = u"标准输出";
 inline constexpr QStringView stopping =
     u"收到中断信号：不再开始新的查询，等待进行中的查询结束（再按一次 Ctrl+C 立即结束）..";
 inline constexpr QStringView cancelling = u"再次收到中断信号：立即结束进行中的查询..";
+// How long the lookups on their way get after SIGTERM or SIGHUP.
+inline constexpr int kStopGraceSeconds = 3;
+QString stoppingSoon();
+// After a run that left rows unasked: the command that continues it (the program's own
+// arguments, with --resume in place of --append).
+QString continueWith(const QStringList &arguments);
+inline constexpr QStringView cannotContinue =
+    u"结果没有写入 csv 或 jsonl 文件，这次查询不能接着进行；要能接着查询，请用 --output 指定 csv "
+    u"或 "
+    u"jsonl 文件..";
 // Why the run cannot start, and how to set a lookup site.
 QString noLookupHost();
 
@@ -30,6 +40,8 @@ QString duration(double seconds);
 // between requests now and how long until the next may start.
 QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage,
                  const BatchRun::Pacing &pacing);
+// A domain whose answer has been long in coming: "；a.example 已等待 45秒（第 2 次）".
+QString waitingFor(const QString &domain, int attempt, double seconds);
 // The closing line: rows by verdict, those without a page by reason, what the cleaning of the
 // input did, and the run's time.
 QString summary(const RunWriter &writer, const BatchRows &rows, double seconds);

@@ -1,14 +1,16 @@
 #include "batch/ProgressLine.h"
 
 #include "batch/BatchTexts.h"
-#include "lookup/BatchRun.h"
+#include "batch/RunWriter.h"
 #include "platform/StandardStreams.h"
 
 using namespace Qt::StringLiterals;
 using StandardStreams::writeToStandardError;
 
-ProgressLine::ProgressLine(const BatchRun &run, int total, bool quiet)
-    : m_run(run), m_total(total), m_quiet(quiet),
+ProgressLine::ProgressLine(const BatchRun &run, const RunWriter &writer, int total,
+                           BatchRun::DomainAt domainAt, int slowAfterMs, bool quiet)
+    : m_run(run), m_writer(writer), m_total(total), m_domainAt(std::move(domainAt)),
+      m_slowAfterMs(slowAfterMs), m_quiet(quiet),
       m_terminal(StandardStreams::isTerminal(StandardStreams::kErr))
 {
     m_clock.start();
@@ -38,12 +40,18 @@ void ProgressLine::finish(const QString &summary)
 
 void ProgressLine::show()
 {
-    const int done = m_run.rowsDone();
+    const int done = m_writer.rowsEnded();
+    if (m_doneAtStart < 0)
+        m_doneAtStart = done;
     const double elapsed = seconds();
-    const double rate = elapsed > 0 ? done / elapsed : 0;
+    const double rate = elapsed > 0 ? (done - m_doneAtStart) / elapsed : 0;
     const double left = rate > 0 ? (m_total - done) / rate : -1;
-    const QString line =
-        BatchTexts::progress(done, m_total, rate, left, m_run.rowsWithoutPage(), m_run.pacing());
+    QString line = BatchTexts::progress(done, m_total, rate, left, m_writer.rowsEndedWithoutPage(),
+                                        m_run.pacing());
+    const BatchRun::Waiting waiting = m_run.longestWaiting();
+    if (waiting.index > 0 && waiting.waitedMs > m_slowAfterMs)
+        line += BatchTexts::waitingFor(m_domainAt(waiting.index), waiting.attempt,
+                                       waiting.waitedMs / 1000.0);
     if (m_terminal) {
         writeToStandardError(u"\r"_s % line % u"\x1b[K"_s);
         m_shown = true;

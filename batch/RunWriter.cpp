@@ -30,8 +30,14 @@ RunWriter::RunWriter(const BatchOptions &options, const BatchRows &rows, const R
     : m_options(options), m_rows(rows), m_plan(plan), m_output(output),
       m_format(answerFormatFor(options.format, options.outputInCodePage())),
       m_inListOrder(!output.isFile() || !m_format->canRead()),
-      m_stored(size_t(rows.askedCount()) + 1)
+      m_stored(size_t(rows.askedCount()) + 1), m_placesToAsk(size_t(rows.askedCount()) + 1, 0)
 {
+    for (int row = 1; row <= rows.count(); ++row) {
+        if (const int asked = rows.askedPosition(row); asked > 0 && !plan.fromEarlier(row))
+            ++m_placesToAsk[size_t(asked)];
+        else
+            ++m_rowsEnded;
+    }
     if (m_inListOrder)
         return;
     m_firstPlace.assign(size_t(rows.askedCount()) + 1, 0);
@@ -98,6 +104,9 @@ bool RunWriter::ready(int row) const
 
 bool RunWriter::rowEnded(int askedPosition, const Answer &answer)
 {
+    m_rowsEnded += m_placesToAsk[size_t(askedPosition)];
+    if (answer.kind == Answer::Kind::NoPage)
+        m_rowsWithoutPage += m_placesToAsk[size_t(askedPosition)];
     Stored &stored = m_stored[size_t(askedPosition)];
     stored = {clamped<quint32>(answer.answeredAtMs / 1000),
               0,

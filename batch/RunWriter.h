@@ -44,6 +44,11 @@ public:
     int count(Answer::Kind kind) const { return m_counts[static_cast<int>(kind)]; }
     // Rows without a page by reason, as the summary names them ("超时", "HTTP 503", ...).
     const std::vector<std::pair<QString, int>> &noPageReasons() const { return m_reasons; }
+    // Rows of the list whose answer is known by now (invalid lines and rows of the file being
+    // continued included), and of those, the ones without a page: for the progress line, which
+    // counts as the summary does.
+    int rowsEnded() const { return m_rowsEnded; }
+    int rowsEndedWithoutPage() const { return m_rowsWithoutPage; }
     // Rows whose record is in the output, and rows of the list that never got there.
     int rowsWritten() const { return m_written; }
     int rowsNotWritten() const;
@@ -86,9 +91,14 @@ private:
     // Out of list order: the places of each distinct domain, as the first and then each next.
     std::vector<int> m_firstPlace; // by position among the distinct domains
     std::vector<int> m_nextPlace;  // by row; 0: the last
-    std::vector<Stored> m_stored;  // by position among the distinct domains
-    QByteArray m_numbers;          // each number's length (4 bytes), then its UTF-8
-    int m_next = 1;                // the first row not yet written
+
+    std::vector<Stored> m_stored; // by position among the distinct domains
+    // The rows each distinct domain answers (those of the file being continued left out).
+    std::vector<int> m_placesToAsk;
+    int m_rowsEnded = 0;
+    int m_rowsWithoutPage = 0;
+    QByteArray m_numbers; // each number's length (4 bytes), then its UTF-8
+    int m_next = 1;       // the first row not yet written
     int m_written = 0;
     int m_counts[Answer::kKinds] = {};
     std::vector<std::pair<QString, int>> m_reasons;

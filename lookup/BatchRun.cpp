@@ -256,6 +256,19 @@ BatchRun::Pacing BatchRun::pacing() const
     return pacing;
 }
 
+BatchRun::Waiting BatchRun::longestWaiting() const
+{
+    Waiting waiting;
+    if (m_state == State::Idle)
+        return waiting;
+    const qint64 now = m_clock.elapsed();
+    for (const auto &[token, asked] : m_inFlight) {
+        if (waiting.index == 0 || now - asked.startedMs > waiting.waitedMs)
+            waiting = {asked.index, asked.attempt + 1, now - asked.startedMs};
+    }
+    return waiting;
+}
+
 void BatchRun::endRow(int index, const Answer &answer)
 {
     ++m_rowsDone;

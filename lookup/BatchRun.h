@@ -119,6 +119,15 @@ public:
     int requestsSent() const { return m_requestsSent; }
     Pacing pacing() const;
 
+    // The row that has waited longest for its answer now; index 0 when none is in flight.
+    struct Waiting
+    {
+        int index = 0;
+        int attempt = 0; // 1 for the first try
+        qint64 waitedMs = 0;
+    };
+    Waiting longestWaiting() const;
+
 Q_SIGNALS:
     // Before the row is asked for the first time. A stop or cancel from here leaves it unasked.
     void rowStarting(int index);

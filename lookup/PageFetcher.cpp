@@ -139,6 +139,8 @@ std::unique_ptr<PageFetcher::Fetch> PageFetcher::prepare(const QString &url, Fet
     // unpacked.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (m_totalTimeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_totalTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &headerArrived);

@@ -51,6 +51,10 @@ public:
 
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     int idleTimeout() const { return m_idleTimeoutMs; }
+    // The longest a fetch started from now on may take in all, however steadily its bytes
+    // trickle in (a site that sends one a second never lets the idle time run out); 0: no
+    // limit. It ends as timed out.
+    void setTotalTimeout(int milliseconds) { m_totalTimeoutMs = milliseconds; }
     // The largest body of the fetches started from now on (kMaxBodyBytes unless set): many
     // fetches at once share what the machine can hold.
     void setMaxBodyBytes(qsizetype bytes) { m_maxBodyBytes = bytes; }
@@ -74,5 +78,6 @@ private:
 
     std::unique_ptr<Multi> m_multi;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    int m_totalTimeoutMs = 0;
     qsizetype m_maxBodyBytes = kMaxBodyBytes;
 };

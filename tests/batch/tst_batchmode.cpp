@@ -2,6 +2,7 @@
 // user runs them from a shell on a server: no display, no Qt platform set, a lookup site on
 // loopback. Every test runs once for each program.
 #include "BatchProcess.h"
+#include "DripServer.h"
 #include "LocalHttpServer.h"
 #include "LookupSite.h"
 #include "TestFiles.h"
@@ -120,6 +121,8 @@ QByteArray windowExport(const QString &lookupHost, const QString &inputPath,
 
 } // namespace
 
+Q_DECLARE_METATYPE(DripServer::Drip)
+
 class TestBatchMode : public QObject
 {
     Q_OBJECT
@@ -136,6 +139,10 @@ private Q_SLOTS:
     void exitStatuses();
     void interruptFinishesRowsInFlight_data();
     void interruptFinishesRowsInFlight();
+    void drippingAnswerEndsAtItsMaxTime_data();
+    void drippingAnswerEndsAtItsMaxTime();
+    void terminationEndsRowsInFlightSoon_data();
+    void terminationEndsRowsInFlightSoon();
     void secondInterruptWritesAtOnce();
     void timeLimitEndsSilentLookups();
     void progressOnATerminal();
@@ -407,7 +414,6 @@ void TestBatchMode::interruptFinishesRowsInFlight_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
 }
 
 void TestBatchMode::interruptFinishesRowsInFlight()
@@ -438,6 +444,77 @@ void TestBatchMode::interruptFinishesRowsInFlight()
         u"2,held.example,%2,查询完毕,已备案,,1,T\r\n3,c.example,,查询中,未查询,,0,\r\n"
         u"4,d.example,,查询中,未查询,,0,\r\n5,e.example,,查询中,未查询,,0,\r\n"_s.arg(
             LookupSite::numberFor(u"a.example"_s, 1), LookupSite::numberFor(u"held.example"_s, 1)));
+}
+
+void TestBatchMode::drippingAnswerEndsAtItsMaxTime_data()
+{
+    QTest::addColumn<DripServer::Drip>("drip");
+    QTest::addColumn<QStringList>("limit");
+    QTest::newRow("headers, --max-time")
+        << DripServer::Drip::Headers << QStringList{u"--max-time"_s, u"2"_s};
+    QTest::newRow("body, --max-time")
+        << DripServer::Drip::Body << QStringList{u"--max-time"_s, u"2"_s};
+    // Without it, a few times the time limit.
+    QTest::newRow("body, by default") << DripServer::Drip::Body << QStringList();
+}
+
+void TestBatchMode::drippingAnswerEndsAtItsMaxTime()
+{
+    QFETCH(DripServer::Drip, drip);
+    QFETCH(QStringList, limit);
+    // A byte every 200 ms never lets the one-second time limit without progress run out.
+    DripServer site(drip, 200);
+    const Finished batch = runBatch(site.host(),
+                                    QStringList{u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s,
+                                                u"--timeout"_s, u"1"_s, u"--retries"_s, u"0"_s} +
+                                        limit,
+                                    "slow.example\n");
+    QCOMPARE(batch.status, 3);
+    const QJsonObject record = QJsonDocument::fromJson(batch.out).object();
+    QCOMPARE(record.value(u"verdict"_s).toString(), u"no-page"_s);
+    QCOMPARE(record.value(u"reason"_s).toString(), u"timeout"_s);
+    QCOMPARE(site.requests(), 1);
+}
+
+void TestBatchMode::terminationEndsRowsInFlightSoon_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestBatchMode::terminationEndsRowsInFlightSoon()
+{
+    QFETCH(int, signal);
+    LookupSite site;
+    // Held for good: a service manager does not wait for it.
+    site.hold(u"held.example"_s);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in.txt"_s);
+    QVERIFY(writeFile(input, "a.example\nheld.example\nc.example\n"));
+    const QString output = dir.filePath(u"out.csv"_s);
+
+    QProcess program;
+    start(program, site.host(),
+          {u"--batch"_s, input, u"--output"_s, output, u"--timeout"_s, u"600"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
+    ::kill(pid_t(program.processId()), signal);
+    const Finished batch = finish(program);
+    QCOMPARE(site.waiting(), 1);
+    site.release();
+
+    QCOMPARE(batch.status, 3);
+    const QString err = QString::fromUtf8(batch.err);
+    QVERIFY2(err.contains(u"收到终止信号"_s), batch.err.constData());
+    // The last line is the command that continues the run.
+    const QString last = err.trimmed().split(u'\n').last().trimmed();
+    QVERIFY2(last.endsWith(u"--resume"_s) && last.contains(output), qPrintable(last));
+    const QList<QStringList> records = csvRows(output);
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records[1].value(4), u"已备案"_s);
+    // Its request went out and counts; the row after it was never started.
+    QCOMPARE(records[2].mid(4), (QStringList{u"未查询"_s, {}, u"1"_s, {}}));
+    QCOMPARE(records[3].mid(4), (QStringList{u"未查询"_s, {}, u"0"_s, {}}));
 }
 
 void TestBatchMode::secondInterruptWritesAtOnce()

@@ -137,6 +137,11 @@ QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)
         line += u"，未查询 "_s % QString::number(notAsked);
     if (const int lost = writer.rowsNotWritten())
         line += u"；"_s % QString::number(lost) % u" 个域名的结果未能写入输出"_s;
+    if (writer.rowsFromEarlier() > 0) {
+        line += u"；其中 "_s % QString::number(writer.rowsFromEarlier()) %
+                u" 行沿用上次的结果，本次查询 "_s % QString::number(writer.rowsAskedNow()) %
+                u" 行"_s;
+    }
     if (rows.skipped() > 0)
         line += u"；跳过空行 "_s % QString::number(rows.skipped());
     if (rows.merged() > 0)

@@ -37,6 +37,8 @@ RunWriter::RunWriter(const BatchOptions &options, const BatchRows &rows, const R
             ++m_placesToAsk[size_t(asked)];
         else
             ++m_rowsEnded;
+        if (plan.fromEarlier(row))
+            ++m_rowsFromEarlier;
     }
     if (m_inListOrder)
         return;
@@ -107,6 +109,8 @@ bool RunWriter::rowEnded(int askedPosition, const Answer &answer)
     m_rowsEnded += m_placesToAsk[size_t(askedPosition)];
     if (answer.kind == Answer::Kind::NoPage)
         m_rowsWithoutPage += m_placesToAsk[size_t(askedPosition)];
+    if (answer.attempts > 0)
+        m_rowsAskedNow += m_placesToAsk[size_t(askedPosition)];
     Stored &stored = m_stored[size_t(askedPosition)];
     stored = {clamped<quint32>(answer.answeredAtMs / 1000),
               0,

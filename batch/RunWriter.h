@@ -48,6 +48,9 @@ public:
     // continued included), and of those, the ones without a page: for the progress line, which
     // counts as the summary does.
     int rowsEnded() const { return m_rowsEnded; }
+    // Rows taken from the file being continued, and rows whose domain this run asked.
+    int rowsFromEarlier() const { return m_rowsFromEarlier; }
+    int rowsAskedNow() const { return m_rowsAskedNow; }
     int rowsEndedWithoutPage() const { return m_rowsWithoutPage; }
     // Rows whose record is in the output, and rows of the list that never got there.
     int rowsWritten() const { return m_written; }
@@ -97,6 +100,8 @@ private:
     std::vector<int> m_placesToAsk;
     int m_rowsEnded = 0;
     int m_rowsWithoutPage = 0;
+    int m_rowsFromEarlier = 0;
+    int m_rowsAskedNow = 0;
     QByteArray m_numbers; // each number's length (4 bytes), then its UTF-8
     int m_next = 1;       // the first row not yet written
     int m_written = 0;

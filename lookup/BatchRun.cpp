@@ -148,7 +148,7 @@ void BatchRun::pump()
         if (retryDue) {
             const Retry retry = *due;
             m_retries.erase(due);
-            ask(retry.index, retry.attempt);
+            ask(retry.index, retry.attempt, retry.firstStartMs);
         } else {
             const int index = m_next++;
             Q_EMIT rowStarting(index);
@@ -166,7 +166,7 @@ void BatchRun::pump()
         finish(Outcome::Complete);
 }
 
-void BatchRun::ask(int index, int attempt)
+void BatchRun::ask(int index, int attempt, qint64 firstStartMs)
 {
     Q_EMIT rowAsked(index);
     const QString address = RowLookup::lookupAddress(m_lookupHost, m_domainAt(index));
@@ -175,7 +175,8 @@ void BatchRun::ask(int index, int attempt)
     ++m_requestsSent;
     const PageFetcher::FetchId fetch = m_fetcher.startFetch(
         address, [this, token](const FetchResult &result) { answered(token, result); });
-    m_inFlight.emplace(token, Asked{index, attempt, fetch, m_lastStartMs});
+    m_inFlight.emplace(token, Asked{index, attempt, fetch, m_lastStartMs,
+                                    firstStartMs >= 0 ? firstStartMs : m_lastStartMs});
 }
 
 void BatchRun::answered(quint64 token, FetchResult fetch)
@@ -204,7 +205,8 @@ void BatchRun::answered(quint64 token, FetchResult fetch)
             qint64(m_settings.retryPauseMs) << std::min(asked.attempt, 20), kLongestRetryPauseMs);
         if (fetch.retryAfterMs >= 0)
             pause = std::max<qint64>(pause, fetch.retryAfterMs);
-        m_retries.push_back({asked.index, asked.attempt + 1, msFromNow(pause), answer});
+        m_retries.push_back(
+            {asked.index, asked.attempt + 1, msFromNow(pause), answer, asked.firstStartMs});
     } else {
         endRow(asked.index, answer);
     }
@@ -262,10 +264,15 @@ BatchRun::Waiting BatchRun::longestWaiting() const
     if (m_state == State::Idle)
         return waiting;
     const qint64 now = m_clock.elapsed();
-    for (const auto &[token, asked] : m_inFlight) {
-        if (waiting.index == 0 || now - asked.startedMs > waiting.waitedMs)
-            waiting = {asked.index, asked.attempt + 1, now - asked.startedMs};
-    }
+    const auto consider = [&](int index, int attempt, qint64 firstStartMs) {
+        if (waiting.index == 0 || now - firstStartMs > waiting.waitedMs)
+            waiting = {index, attempt, now - firstStartMs};
+    };
+    for (const auto &[token, asked] : m_inFlight)
+        consider(asked.index, asked.attempt + 1, asked.firstStartMs);
+    // A row waiting for its next try: the try it had last.
+    for (const Retry &retry : m_retries)
+        consider(retry.index, retry.attempt, retry.firstStartMs);
     return waiting;
 }
 

@@ -119,7 +119,8 @@ public:
     int requestsSent() const { return m_requestsSent; }
     Pacing pacing() const;
 
-    // The row that has waited longest for its answer now; index 0 when none is in flight.
+    // The row that has waited longest for its answer now, its retries included; index 0 when
+    // none waits.
     struct Waiting
     {
         int index = 0;
@@ -147,7 +148,8 @@ private:
         int index;
         int attempt; // the try this will be, 1 for the first retry
         qint64 dueMs;
-        Answer lastAnswer; // what the row ends with if it is not tried again
+        Answer lastAnswer;   // what the row ends with if it is not tried again
+        qint64 firstStartMs; // when its first try started
     };
     struct Asked
     {
@@ -155,11 +157,12 @@ private:
         int attempt; // 0 for the first try
         PageFetcher::FetchId fetch;
         qint64 startedMs;
+        qint64 firstStartMs; // when the row's first try started
     };
 
     void schedulePump();
     void pump();
-    void ask(int index, int attempt);
+    void ask(int index, int attempt, qint64 firstStartMs = -1);
     void answered(quint64 token, FetchResult fetch);
     // Slows the run down for a refusal of a request started at startedMs, or brings it a step
     // back for an answer without one.

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void exitStatuses();
     void interruptFinishesRowsInFlight_data();
     void interruptFinishesRowsInFlight();
+    void progressNamesTheDomainThatWaits();
     void drippingAnswerEndsAtItsMaxTime_data();
     void drippingAnswerEndsAtItsMaxTime();
     void terminationEndsRowsInFlightSoon_data();
@@ -444,6 +445,27 @@ void TestBatchMode::interruptFinishesRowsInFlight()
         u"2,held.example,%2,查询完毕,已备案,,1,T\r\n3,c.example,,查询中,未查询,,0,\r\n"
         u"4,d.example,,查询中,未查询,,0,\r\n5,e.example,,查询中,未查询,,0,\r\n"_s.arg(
             LookupSite::numberFor(u"a.example"_s, 1), LookupSite::numberFor(u"held.example"_s, 1)));
+}
+
+void TestBatchMode::progressNamesTheDomainThatWaits()
+{
+    LookupSite site;
+    // Silent for good: each try ends at the one-second time limit, and is tried again.
+    site.hold(u"held.example"_s);
+    QProcess program;
+    start(program, site.host(),
+          {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--timeout"_s, u"1"_s, u"--retries"_s,
+           u"4"_s});
+    program.write("a.example\nheld.example\n");
+    program.closeWriteChannel();
+    const Finished batch = finish(program);
+    site.release();
+    QCOMPARE(batch.status, 3);
+    // The plain progress line of a log, every few seconds: the rows as the summary counts
+    // them, and the domain that waits through its time-outs, with its try.
+    static const QRegularExpression waiting(
+        u"进度 1/2，.*；held\\.example 已等待 \\d+秒（第 [2-5] 次）"_s);
+    QVERIFY2(waiting.match(QString::fromUtf8(batch.err)).hasMatch(), batch.err.constData());
 }
 
 void TestBatchMode::drippingAnswerEndsAtItsMaxTime_data()

@@ -263,6 +263,10 @@ void TestLongRuns::hangingRowHoldsNoOtherBack()
     const Finished resumed = runCli(site, {input, u"--output"_s, output, u"--resume"_s});
     QCOMPARE(resumed.status, 0);
     QCOMPARE(site.asked().last(), u"row1.example"_s);
+    // The summary tells what came from the earlier run and what was asked now.
+    QVERIFY2(QString::fromUtf8(resumed.err)
+                 .contains(u"其中 %1 行沿用上次的结果，本次查询 1 行"_s.arg(kRows - 1)),
+             resumed.err.constData());
     QStringList domains;
     if (csv) {
         for (const QStringList &fields : csvRows(output, u"utf-8-sig"_s).mid(1))

@@ -340,7 +340,7 @@ void TestLongRuns::linkWrittenThrough()
     const QString link = dir.filePath(u"results.jsonl"_s);
     QVERIFY(QFile::link(target, link));
 
-    QCOMPARE(runCli(site, {input, u"--output"_s, link, u"--quiet"_s}).status, 0);
+    QCOMPARE(runCli(site, {input, u"--output"_s, link, u"--append"_s, u"--quiet"_s}).status, 0);
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
@@ -398,7 +398,7 @@ void TestLongRuns::appendStartsOnANewLine()
     const QString output = dir.filePath(name);
     QVERIFY(writeFile(output, existing));
 
-    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--quiet"_s}).status, 0);
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--append"_s, u"--quiet"_s}).status, 0);
 
     const QByteArray written = fileContents(output);
     QVERIFY2(written.startsWith(expectedStart), written.constData());

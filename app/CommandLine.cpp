@@ -45,7 +45,8 @@ constexpr OptionEntry kOptions[] = {
     {u"batch", u"文件", Group::BatchSwitch,
      u"不开窗口，查询文件中的每一行（每行一个域名）；“-”表示标准输入"},
     {u"output", u"文件", Group::Batch,
-     u"把结果逐行追加到此文件，每秒至少写入磁盘一次（默认写到标准输出）"},
+     u"把结果逐行写入此文件（也可以是管道），每秒至少写入磁盘一次（默认写到标准输出）；"
+     u"文件已有内容时须加 --append 或 --resume"},
     {u"format", u"格式", Group::Batch,
      u"结果格式：block（与“导出数据”相同）、csv 或 jsonl；不指定时按 --output 的扩展名"
      u"（.csv、.jsonl、.ndjson），其余用 block"},
@@ -58,6 +59,10 @@ constexpr OptionEntry kOptions[] = {
      Group::Batch,
      u"接着 --output 文件中上次的结果查询：已得到结论（已备案、未备案、备案已被删除）的行不再查询"
      u"（csv 或 jsonl）"},
+    {u"append",
+     {},
+     Group::Batch,
+     u"把这次的结果追加在 --output 文件已有的内容之后（不加此项时，已有内容的文件不会被写入）"},
     {u"jobs", u"N", Group::Batch, u"同时进行的查询数，1 到 {jobs}（默认 1）"},
     {u"delay", u"毫秒", Group::Batch, u"两次请求开始之间至少间隔的毫秒数（默认 0）"},
     {u"retries", u"N", Group::Batch,
@@ -292,6 +297,10 @@ std::optional<UsageError> readBatchOptions(const QCommandLineParser &parser, Bat
             parser.value(u"input-encoding"_s))};
     }
     batch.resume = parser.isSet(u"resume"_s);
+    batch.append = parser.isSet(u"append"_s);
+    if (batch.resume && batch.append)
+        return UsageError{u"--append 与 --resume 不能同时使用：--append 在文件末尾另起一次查询，"
+                          u"--resume 接着文件中上次的查询"_s};
     if (batch.resume && batch.output.isEmpty())
         return UsageError{u"--resume 需要用 --output 指定上次的结果文件"_s};
     if (batch.resume && batch.format == BatchOptions::Format::Block) {
@@ -367,11 +376,16 @@ QString commandLineHelp(ProgramKind program)
         u"\n不早于它的 Retry-After；回答 429 或 503 时整个查询放慢：Retry-After 之前不开始新请求，"
         u"\n请求间隔至少加倍且至少 1 秒（最多 60 秒），之后随着正常的回答逐步回到 --delay。\n"
         u"\n退出状态：0 每个域名都得到了结论（已备案、未备案或备案已被删除）；\n"
-        u"3 有域名未知、未取得页面、无效或未查询；2 命令行有误（或没有设置备案查询网站）；"
-        u"\n1 无法读取输入或无法写出结果。\n"
+        u"3 有域名未知、未取得页面、无效或未查询；2 命令行有误（或没有设置备案查询网站，"
+        u"\n输出文件正被另一次查询写入，或已有内容却没有 --append 或 --resume）；"
+        u"\n1 "
+        u"无法读取输入或无法写出结果（包括标准输入已关闭、输出文件所在的文件夹不能新建文件）。\n"
         u"Ctrl+C、SIGTERM 或 SIGHUP：不再开始新的查询，等进行中的查询结束后写出全部结果；\n"
         u"再收到一次则立即取消进行中的查询并写出。每一行查完（且它之前的行都已查完）即写入"
-        u"\n输出文件，每秒至少写入磁盘一次；中断后用同样的命令加 --resume 接着查询。\n"_s;
+        u"\n输出文件，每秒至少写入磁盘一次；中断后用同样的命令加 --resume 接着查询。\n"
+        u"\n输出文件：同一时间只能有一次查询写入同一个文件；已有内容的文件须加 --append"
+        u"（在末尾另起一次查询）\n或 --resume（接着上次的查询）。输入和输出也可以是管道"
+        u"（<(命令)、>(命令) 或 mkfifo 建的管道），\n结果按列表顺序写出；管道不能 --resume。\n"_s;
     text += window ? u"\n例："_s % name %
                          u" --batch 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s
                    : u"\n例："_s % name % u" 域名.txt --output 结果.txt --jobs 4 --delay 200\n"_s;

@@ -19,12 +19,18 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <memory>
 #include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using StandardStreams::printError;
@@ -49,12 +55,13 @@ TextEncoding inputEncodingOf(const BatchOptions &options)
     return TextEncoding::Auto;
 }
 
-// Standard input, read whole under the memory budget of an import.
-ImportFile readStandardInput(TextEncoding encoding)
+// Standard input or a pipe, read whole under the memory budget of an import: what comes
+// through it has no size to check beforehand.
+ImportFile readStream(int fd, const QString &shown, TextEncoding encoding)
 {
     ImportFile failed;
-    const auto sayWhy = [](QStringView reason) {
-        return BatchTexts::cannotRead(BatchTexts::standardInput, reason.toString());
+    const auto sayWhy = [&](QStringView reason) {
+        return BatchTexts::cannotRead(shown, reason.toString());
     };
     const qint64 budget = importMemoryBudget();
     const qint64 most = budget < 0 ? -1 : budget / kImportBytesPerFileByte;
@@ -62,8 +69,7 @@ ImportFile readStandardInput(TextEncoding encoding)
         QByteArray bytes;
         char buffer[65536];
         for (;;) {
-            const long long got =
-                StandardStreams::readBytes(StandardStreams::kIn, buffer, sizeof buffer);
+            const long long got = StandardStreams::readBytes(fd, buffer, sizeof buffer);
             if (got == 0)
                 break;
             if (got < 0) {
@@ -85,17 +91,53 @@ ImportFile readStandardInput(TextEncoding encoding)
     }
 }
 
+ImportFile readStandardInput(TextEncoding encoding)
+{
+    // A closed standard input was given /dev/null at start; read, it would look like an empty
+    // list and the run like a success.
+    if (StandardStreams::wasClosedAtStart(StandardStreams::kIn)) {
+        ImportFile failed;
+        failed.error = BatchTexts::cannotRead(BatchTexts::standardInput,
+                                              BatchTexts::standardInputClosed.toString());
+        return failed;
+    }
+    return readStream(StandardStreams::kIn, BatchTexts::standardInput.toString(), encoding);
+}
+
+// A pipe named by a path (mkfifo, or a shell's <(command)): read as standard input is. The
+// import of the window refuses these, since it must never wait; a batch run was asked to.
+ImportFile readPipe(const QString &path, TextEncoding encoding)
+{
+    const QString shown = BatchTexts::pipeNamed(path);
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        ImportFile failed;
+        failed.error = BatchTexts::cannotRead(shown, FileAccess::reasonForError(errno, false));
+        return failed;
+    }
+    ImportFile file = readStream(fd, shown, encoding);
+    ::close(fd);
+    return file;
+}
+
 } // namespace
 
 QString readBatchInput(const BatchOptions &options, BatchRows &rows)
 {
     const TextEncoding encoding = inputEncodingOf(options);
-    const ImportFile file = options.input == u"-" ? readStandardInput(encoding)
-                                                  : readImportFile(options.input, encoding);
+    const bool standardInput = options.input == u"-";
+    const bool pipe = !standardInput && ResultOutput::namesPipe(options.input);
+    const ImportFile file = standardInput ? readStandardInput(encoding)
+                            : pipe        ? readPipe(options.input, encoding)
+                                          : readImportFile(options.input, encoding);
     if (!file.ok())
         return file.error;
-    const QString input =
-        options.input == u"-" ? BatchTexts::standardInput.toString() : options.input;
+    const QString input = standardInput ? BatchTexts::standardInput.toString()
+                          : pipe        ? BatchTexts::pipeNamed(options.input)
+                                        : options.input;
     try {
         if (!rows.read(file.lines))
             return BatchTexts::cannotRead(input, FileTexts::kTooManyLines.toString());
@@ -124,24 +166,49 @@ void ignoreWriteSignals()
 #endif
 }
 
-// Opens the output; when continuing, reads what the earlier run left there first and cuts off
-// a record an interruption left half-written.
+// Whether a new file can be made in the folder of path: the file is put in order at the end
+// by writing one beside it and moving it over. Empty, or why not.
+QString folderTakesFiles(const QString &path)
+{
+    QTemporaryFile probe(QFileInfo(path).absolutePath() % u"/.beian-batch-XXXXXX"_s);
+    if (probe.open())
+        return {};
+    const int error = errno;
+    return BatchTexts::folderTakesNoFile(path, FileAccess::reasonForError(error, true));
+}
+
+// Opens the output and holds it for this run alone; checks everything the run's end needs
+// before any row is asked; when continuing, reads what the earlier run left there first and
+// cuts off a record an interruption left half-written.
 Stop openOutput(const BatchOptions &options, const BatchRows &rows, const AnswerFormat &format,
                 EarlierRecords &earlier, ResultOutput &output)
 {
-    if (options.resume) {
-        if (QString error = earlier.read(options.output, format, rows); !error.isEmpty())
-            return {std::move(error), ExitStatus::UsageError};
-        if (!earlier.damagedLines().isEmpty())
-            printError(BatchTexts::damagedRecords(options.output, earlier.damagedLines()));
-    }
+    // Before the pipe is opened: that waits for its reader.
+    if (options.resume && ResultOutput::namesPipe(options.output))
+        return {BatchTexts::resumeOnPipe(options.output), ExitStatus::UsageError};
     const ResultOutput::Refusal refusal = options.output.isEmpty()
                                               ? output.openStandardOutput()
                                               : output.openFile(options.output, options.input);
     if (!refusal.message.isEmpty())
         return {refusal.message, refusal.exitStatus};
-    if (options.resume && !output.cutTo(earlier.wholeLength()))
-        return {output.error(), ExitStatus::IoFailure};
+    if (!output.isFile())
+        return {};
+    if (output.sizeAtOpen() > 0 && !options.append && !options.resume)
+        return {BatchTexts::outputNotEmpty(options.output), ExitStatus::UsageError};
+    if (options.resume) {
+        if (QString error = earlier.read(options.output, format, rows); !error.isEmpty())
+            return {std::move(error), ExitStatus::UsageError};
+    }
+    if (format.canRead()) {
+        if (QString error = folderTakesFiles(output.path()); !error.isEmpty())
+            return {std::move(error), ExitStatus::IoFailure};
+    }
+    if (options.resume) {
+        if (!earlier.damagedLines().isEmpty())
+            printError(BatchTexts::damagedRecords(options.output, earlier.damagedLines()));
+        if (!output.cutTo(earlier.wholeLength()))
+            return {output.error(), ExitStatus::IoFailure};
+    }
     return {};
 }
 

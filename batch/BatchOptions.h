@@ -32,6 +32,9 @@ struct BatchOptions
     bool quiet = false;
     // Continue the run whose results are in output: rows answered there are not asked again.
     bool resume = false;
+    // Add this run after what output already holds. Without it (or resume) a file that holds
+    // anything is refused: a plain re-run would quietly pile a second list onto the first.
+    bool append = false;
 
     bool outputInCodePage() const
     {

@@ -149,4 +149,39 @@ QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)
     return line % u"，用时 "_s % QString::number(seconds, 'f', 1) % u" 秒"_s;
 }
 
+QString fileNamed(const QString &path)
+{
+    return u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
+}
+
+QString pipeNamed(const QString &path)
+{
+    return u"管道“"_s % FileAccess::displayPath(path) % u"”"_s;
+}
+
+QString outputInUse(const QString &shown)
+{
+    return shown % u"正在被另一次查询写入，同一个文件同一时间只能有一次查询写入。"
+                   u"请等那次查询结束，或用 --output 另指一个文件.."_s;
+}
+
+QString outputNotEmpty(const QString &path)
+{
+    return fileNamed(path) % u"中已有内容，没有写入：要在这些内容之后另起一次查询，请加 --append；"
+                             u"要接着文件中上次的查询，请加 --resume.."_s;
+}
+
+QString resumeOnPipe(const QString &path)
+{
+    return u"--resume 不能用于"_s % pipeNamed(path) %
+           u"：管道中写过的内容读不回来，无法接着上次的查询"_s;
+}
+
+QString folderTakesNoFile(const QString &path, const QString &reason)
+{
+    return cannotWrite(fileNamed(path), u"它所在的文件夹不能新建文件（"_s % reason %
+                                            u"），查询结束时无法把结果按列表顺序整理，"
+                                            u"因此没有开始查询"_s);
+}
+
 } // namespace BatchTexts

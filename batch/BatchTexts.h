@@ -46,4 +46,16 @@ QString waitingFor(const QString &domain, int attempt, double seconds);
 // input did, and the run's time.
 QString summary(const RunWriter &writer, const BatchRows &rows, double seconds);
 
+// A file or a pipe as the messages name it: 文件“...”, 管道“...”.
+QString fileNamed(const QString &path);
+QString pipeNamed(const QString &path);
+inline constexpr QStringView standardInputClosed = u"标准输入已关闭";
+// Another run is writing the output (shown as fileNamed gives it).
+QString outputInUse(const QString &shown);
+// The output holds something and the command says neither --append nor --resume.
+QString outputNotEmpty(const QString &path);
+QString resumeOnPipe(const QString &path);
+// The file cannot be put in list order at the end: its folder takes no new file.
+QString folderTakesNoFile(const QString &path, const QString &reason);
+
 } // namespace BatchTexts

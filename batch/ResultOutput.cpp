@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@ bool readerHasGone(int fd)
 ResultOutput::~ResultOutput()
 {
     closeOutput();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 void ResultOutput::opened()
@@ -46,18 +49,27 @@ void ResultOutput::opened()
 
 QString ResultOutput::what() const
 {
-    return isFile() ? u"文件“"_s % FileAccess::displayPath(m_path) % u"”"_s
-                    : BatchTexts::standardOutput.toString();
+    return m_shown.isEmpty() ? BatchTexts::standardOutput.toString() : m_shown;
+}
+
+bool ResultOutput::namesPipe(const QString &path)
+{
+    struct stat found = {};
+    return ::stat(QFile::encodeName(path).constData(), &found) == 0 && S_ISFIFO(found.st_mode);
 }
 
 ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString &inputPath)
 {
+    // A shell's >(command) is /dev/fd/N, a link to no path: the pipe is opened by the name given.
+    if (namesPipe(path))
+        return openPipe(path, BatchTexts::pipeNamed(path));
+
     // A link is written through: to where it points, also when nothing is there yet.
     QString target = QFileInfo(path).absoluteFilePath();
     for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
         target = QFileInfo(target).symLinkTarget();
     m_path = target;
-    const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
+    const QString shown = BatchTexts::fileNamed(path);
 
     struct stat input = {};
     struct stat output = {};
@@ -69,21 +81,16 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
                 ExitStatus::UsageError};
     }
 
-    m_fd = ::open(QFile::encodeName(m_path).constData(),
-                  O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (m_fd < 0) {
-        const int error = errno;
-        const QString reason = FileAccess::failureReason(m_path, error, true);
+    const Refusal refusal = lockedOpen(shown);
+    if (!refusal.message.isEmpty()) {
         m_path.clear();
-        return {BatchTexts::cannotWrite(shown, reason), ExitStatus::IoFailure};
+        return refusal;
     }
-    if (::fstat(m_fd, &output) != 0 || !S_ISREG(output.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
-        return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s),
-                ExitStatus::IoFailure};
-    }
+    m_shown = shown;
+    m_ownsFd = true;
+    // Taken under the lock: a run that held the file before has finished with it.
+    if (::fstat(m_fd, &output) != 0)
+        output = {};
     m_device = output.st_dev;
     m_inode = output.st_ino;
     m_sizeAtOpen = output.st_size;
@@ -97,6 +104,65 @@ ResultOutput::Refusal ResultOutput::openFile(const QString &path, const QString 
         m_headAtOpen.resize(head);
         if (::pread(m_fd, m_headAtOpen.data(), size_t(head), 0) != head)
             m_headAtOpen.clear();
+    }
+    opened();
+    return {};
+}
+
+ResultOutput::Refusal ResultOutput::lockedOpen(const QString &shown)
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    // A run that puts its file in order at the end moves a new file over the name, and lets go
+    // of its lock after that: a lock taken on the old file in between is taken again on the new.
+    for (int tries = 0; tries < 10; ++tries) {
+        m_fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        if (m_fd < 0) {
+            const int error = errno;
+            return {BatchTexts::cannotWrite(shown, FileAccess::failureReason(m_path, error, true)),
+                    ExitStatus::IoFailure};
+        }
+        struct stat opened = {};
+        if (::fstat(m_fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return {BatchTexts::cannotWrite(shown, u"这不是普通文件，而是设备或管道"_s),
+                    ExitStatus::IoFailure};
+        }
+        // Two runs writing one file would mix their rows and both write a header. A file
+        // system without locks (some network shares) is written all the same.
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(m_fd);
+            m_fd = -1;
+            return {BatchTexts::outputInUse(shown), ExitStatus::UsageError};
+        }
+        struct stat named = {};
+        if (::stat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            return {};
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return {BatchTexts::outputInUse(shown), ExitStatus::UsageError};
+}
+
+ResultOutput::Refusal ResultOutput::openPipe(const QString &path, const QString &shown)
+{
+    // Write only: a writer that also reads would keep its own pipe open and never see its
+    // reader go. Like a shell's redirection, this waits for a reader to come.
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return {BatchTexts::cannotWrite(shown, FileAccess::reasonForError(errno, true)),
+                ExitStatus::IoFailure};
+    }
+    m_fd = fd;
+    m_ownsFd = true;
+    m_shown = shown;
+    if (readerHasGone(m_fd)) {
+        return {BatchTexts::cannotWrite(shown, u"管道另一端的程序已经退出"_s),
+                ExitStatus::IoFailure};
     }
     opened();
     return {};
@@ -226,8 +292,13 @@ bool ResultOutput::closeOutput()
     if (m_fd < 0)
         return !failed();
     const bool synced = sync();
-    if (isFile())
+    if (isFile() && m_lockFd < 0) {
+        // The lock stays until the file is put in order and the run is over.
+        m_lockFd = m_fd;
+    } else if (m_ownsFd) {
+        // A pipe's reader sees its end only when it is closed.
         ::close(m_fd);
+    }
     m_fd = -1;
     QIODevice::close();
     return synced;

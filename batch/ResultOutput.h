@@ -10,7 +10,8 @@
 
 #include <sys/types.h>
 
-// Where the rows of a batch run go as they come: a file, appended to, or standard output.
+// Where the rows of a batch run go as they come: a file, appended to, a pipe named by a path
+// (mkfifo, or a shell's >(command)), or standard output.
 // Each write() is one or more whole records (or a header); they are gathered and handed to the
 // system in pieces, and sync() (once a second) also makes a file's data reach the disk, so that
 // a cut loses at most the last second. The file always ends after a whole record: a write that
@@ -31,13 +32,18 @@ public:
         ExitStatus exitStatus = ExitStatus::Success;
     };
 
-    // Opens path for appending, created when missing. A symbolic link is followed to its
-    // target (a dangling one creates it). The input file itself (inputPath, same device and
-    // inode) is refused.
+    // Opens path for appending, created when missing, and locks it for this run alone until
+    // the output is destroyed: a file another run holds is refused (UsageError) before anything
+    // in it is read or written. A symbolic link is followed to its target (a dangling one
+    // creates it). The input file itself (inputPath, same device and inode) is refused. A pipe
+    // is written as standard output is, opened when its reader comes.
     Refusal openFile(const QString &path, const QString &inputPath);
+    // Whether path names a pipe (what a path to it leads to, links followed).
+    static bool namesPipe(const QString &path);
     // Standard output; refused when it is closed, or a pipe whose reader has gone.
     Refusal openStandardOutput();
 
+    // A regular file: it can be read back, cut and put in order. A pipe cannot.
     bool isFile() const { return !m_path.isEmpty(); }
     // The file the output writes, its symbolic links followed.
     const QString &path() const { return m_path; }
@@ -68,8 +74,8 @@ public:
     // Cuts the file back to length (what follows was left half-written by a cut).
     bool cutTo(qint64 length);
 
-    // Closes the file (after a last sync); the output may be replaced on disk afterwards.
-    // False when anything written was not written whole.
+    // Closes the output (after a last sync); a file may be replaced on disk afterwards, still
+    // under this run's lock. False when anything written was not written whole.
     bool closeOutput();
     void close() override { closeOutput(); }
 
@@ -80,12 +86,20 @@ protected:
 
 private:
     void opened();
+    Refusal openPipe(const QString &path, const QString &shown);
+    Refusal lockedOpen(const QString &shown);
     bool flush();
     void fail(int errorCode);
     QString what() const;
 
     int m_fd = -1;
+    // The file's descriptor kept after closing, for its lock; -1 when none.
+    int m_lockFd = -1;
+    // Whether m_fd is ours to close (a file or a pipe), not standard output.
+    bool m_ownsFd = false;
     QString m_path;
+    // The output as messages name it.
+    QString m_shown;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     qint64 m_sizeAtOpen = 0;

@@ -110,6 +110,11 @@ void TestCommandLine::outcomes_data()
     QTest::newRow("resume of a block")
         << QStringList{u"--batch=a"_s, u"--resume"_s, u"--output=r.txt"_s} << A::Exit << 2
         << u"--resume 只能"_s;
+    QTest::newRow("append and resume together")
+        << QStringList{u"--batch=a"_s, u"--output=r.csv"_s, u"--append"_s, u"--resume"_s} << A::Exit
+        << 2 << u"--append 与 --resume 不能同时使用"_s;
+    QTest::newRow("append") << QStringList{u"--batch=a"_s, u"--output=r.csv"_s, u"--append"_s}
+                            << A::Batch << 0 << QString();
     QTest::newRow("jsonl is never gbk")
         << QStringList{u"--batch=a"_s, u"--format=jsonl"_s, u"--encoding=gbk"_s} << A::Exit << 2
         << u"jsonl 格式总是 UTF-8"_s;
@@ -144,7 +149,7 @@ void TestCommandLine::batchOptions()
     const Parsed parsed =
         parse({u"--batch"_s, u"in.txt"_s, u"--output"_s, u"out.csv"_s, u"--format"_s, u"csv"_s,
                u"--encoding"_s, u"UTF-8"_s, u"--jobs"_s, u"16"_s, u"--delay"_s, u"250"_s,
-               u"--retries"_s, u"3"_s, u"--timeout"_s, u"5"_s, u"--quiet"_s});
+               u"--retries"_s, u"3"_s, u"--timeout"_s, u"5"_s, u"--quiet"_s, u"--append"_s});
     QCOMPARE(parsed.err, QString());
     QCOMPARE(parsed.commandLine.action, CommandLine::Action::Batch);
     const BatchOptions &b = parsed.commandLine.batch;
@@ -157,6 +162,8 @@ void TestCommandLine::batchOptions()
     QCOMPARE(b.retries, 3);
     QCOMPARE(b.timeoutSeconds, 5);
     QVERIFY(b.quiet);
+    QVERIFY(b.append);
+    QVERIFY(!b.resume);
 }
 
 void TestCommandLine::batchDefaults()
@@ -172,6 +179,7 @@ void TestCommandLine::batchDefaults()
     QCOMPARE(b.retries, 2);
     QCOMPARE(b.timeoutSeconds, 30);
     QVERIFY(!b.quiet);
+    QVERIFY(!b.append);
 }
 
 void TestCommandLine::formatFromOutputName_data()

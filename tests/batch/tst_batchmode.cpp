@@ -176,8 +176,8 @@ void TestBatchMode::sameVerdictsAndBytesAsWindowExport()
     const QString output = dir.filePath(u"结果.txt"_s);
     QVERIFY(writeFile(output, existing));
 
-    const Finished batch =
-        runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output, u"--retries"_s, u"0"_s});
+    const Finished batch = runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output,
+                                                  u"--append"_s, u"--retries"_s, u"0"_s});
 
     QCOMPARE(batch.status, 3); // the row whose answer had no body
     QVERIFY(batch.out.isEmpty());
@@ -279,8 +279,8 @@ void TestBatchMode::csvParses()
     QVERIFY(fileContents(output).startsWith(head));
 
     // Appended again to the same file: the header is not repeated inside it.
-    QCOMPARE(runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output, u"--format"_s,
-                                    u"csv"_s, u"--quiet"_s, u"--retries"_s, u"0"_s})
+    QCOMPARE(runBatch(site.host(), {u"--batch"_s, input, u"--output"_s, output, u"--append"_s,
+                                    u"--format"_s, u"csv"_s, u"--quiet"_s, u"--retries"_s, u"0"_s})
                  .status,
              3);
     const QList<QStringList> twice = csvRows(output);

@@ -10,9 +10,13 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +108,93 @@ qint64 sizeOf(const QString &path)
     return QFileInfo(path).size();
 }
 
+// The csv rows of one uninterrupted run over listOf(rows), header first.
+QList<QStringList> oneRunOf(int rows)
+{
+    QList<QStringList> expected{{u"编号"_s, u"域名"_s, u"备案号"_s, u"查询状态"_s, u"结论"_s,
+                                 u"原因"_s, u"尝试次数"_s, u"查询时间"_s}};
+    for (int i = 1; i <= rows; ++i) {
+        const QString domain = u"row%1.example"_s.arg(i);
+        expected.append({QString::number(i), domain, LookupSite::numberFor(domain, 1),
+                         u"查询完毕"_s, u"已备案"_s, QString(), u"1"_s, u"T"_s});
+    }
+    return expected;
+}
+
+QList<QStringList> csvRowsWithoutTimes(const QString &path)
+{
+    QList<QStringList> rows = csvRows(path);
+    for (QStringList &fields : rows) {
+        if (fields.size() == 8 && fields[7] != u"查询时间")
+            fields[7] = withoutTimes(fields[7].toUtf8());
+    }
+    return rows;
+}
+
+bool runs(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A folder in which no new file can be made, holding results.csv, a file that can be written.
+// chmod does not stop root, so for root the folder is a read-only file system with a writable
+// file mounted over that one name.
+class FolderWithoutNewFiles
+{
+public:
+    FolderWithoutNewFiles(const QString &base, const QByteArray &contents)
+        : m_folder(base + u"/locked"_s), m_file(m_folder + u"/results.csv"_s)
+    {
+        if (!QDir().mkpath(m_folder))
+            return;
+        if (::geteuid() != 0) {
+            m_ready = writeFile(m_file, contents) &&
+                      QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+            m_chmodded = m_ready;
+            return;
+        }
+        const QString real = base + u"/real.csv"_s;
+        if (!writeFile(real, contents) ||
+            !runs(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"none"_s, m_folder}))
+            return;
+        m_mounts.prepend(m_folder);
+        if (!writeFile(m_file, {}) || !runs(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_folder}) ||
+            !runs(u"mount"_s, {u"--bind"_s, real, m_file}))
+            return;
+        m_mounts.prepend(m_file);
+        m_ready = true;
+    }
+    ~FolderWithoutNewFiles()
+    {
+        for (const QString &mount : m_mounts)
+            runs(u"umount"_s, {mount});
+        if (m_chmodded)
+            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    FolderWithoutNewFiles(const FolderWithoutNewFiles &) = delete;
+    FolderWithoutNewFiles &operator=(const FolderWithoutNewFiles &) = delete;
+
+    // Whether it could be arranged, and the folder really takes no file while results.csv
+    // takes bytes.
+    bool ready() const
+    {
+        QFile file(m_file);
+        QTemporaryFile probe(m_folder + u"/probe-XXXXXX"_s);
+        return m_ready && file.open(QIODevice::ReadWrite | QIODevice::Append) && !probe.open();
+    }
+    const QString &file() const { return m_file; }
+
+private:
+    QString m_folder;
+    QString m_file;
+    QStringList m_mounts;
+    bool m_ready = false;
+    bool m_chmodded = false;
+};
+
 } // namespace
 
 class TestLongRuns : public QObject
@@ -116,6 +207,7 @@ private Q_SLOTS:
     void hangingRowHoldsNoOtherBack_data();
     void hangingRowHoldsNoOtherBack();
     void foreignFileRefusedAndUntouched();
+    void unknownIsNoAnswer();
     void halfLineLeftByACutIsRepaired();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
@@ -126,6 +218,18 @@ private Q_SLOTS:
     void secondInterruptKeepsTheAttempts();
     void closedStandardOutputRefused();
     void endlessInputRefused();
+    void secondRunOnTheSameOutputRefused_data();
+    void secondRunOnTheSameOutputRefused();
+    void runsStartedTogetherWriteOneHeader();
+    void existingOutputNeedsAnOption_data();
+    void existingOutputNeedsAnOption();
+    void folderWithoutNewFilesRefusedFirst_data();
+    void folderWithoutNewFilesRefusedFirst();
+    void pipesAsInputAndOutput_data();
+    void pipesAsInputAndOutput();
+    void resumeOnAPipeRefused();
+    void standardInputThatCannotBeRead_data();
+    void standardInputThatCannotBeRead();
 };
 
 void TestLongRuns::cutAndResumed_data()
@@ -305,6 +409,38 @@ void TestLongRuns::foreignFileRefusedAndUntouched()
     QCOMPARE(site.asked().size(), 2);
 }
 
+void TestLongRuns::unknownIsNoAnswer()
+{
+    LookupSite site;
+    const QString throttled = u"<html><body>访问过于频繁，请稍后再试</body></html>"_s;
+    site.setPage(u"row1.example"_s, LookupSite::registeredPage(u"京ICP备1号"_s));
+    site.setPage(u"row2.example"_s, LookupSite::registeredPage(u"京ICP备2号"_s));
+    site.setPage(u"row3.example"_s, throttled);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString output = dir.filePath(u"results.jsonl"_s);
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--quiet"_s}).status, 3);
+
+    // A second run into the same file meets the throttle on every row.
+    for (const QString &domain : {u"row1.example"_s, u"row2.example"_s})
+        site.setPage(domain, throttled);
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--append"_s, u"--quiet"_s}).status, 3);
+
+    // Continued once the site answers again: the row that never had an answer is asked again,
+    // and the numbers of the first run are kept over the later unknowns.
+    site.setPage(u"row3.example"_s, LookupSite::registeredPage(u"京ICP备3号"_s));
+    const qsizetype askedBefore = site.asked().size();
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s}).status, 0);
+    QCOMPARE(site.asked().mid(askedBefore), QStringList{u"row3.example"_s});
+    QStringList numbers;
+    for (const QByteArray &line : fileContents(output).split('\n')) {
+        if (!line.isEmpty())
+            numbers.append(QJsonDocument::fromJson(line).object().value(u"number"_s).toString());
+    }
+    QCOMPARE(numbers, (QStringList{u"京ICP备1号"_s, u"京ICP备2号"_s, u"京ICP备3号"_s}));
+}
+
 void TestLongRuns::halfLineLeftByACutIsRepaired()
 {
     LookupSite site;
@@ -344,7 +480,7 @@ void TestLongRuns::linkWrittenThrough()
     const QString link = dir.filePath(u"results.jsonl"_s);
     QVERIFY(QFile::link(target, link));
 
-    QCOMPARE(runCli(site, {input, u"--output"_s, link, u"--quiet"_s}).status, 0);
+    QCOMPARE(runCli(site, {input, u"--output"_s, link, u"--append"_s, u"--quiet"_s}).status, 0);
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
@@ -402,7 +538,7 @@ void TestLongRuns::appendStartsOnANewLine()
     const QString output = dir.filePath(name);
     QVERIFY(writeFile(output, existing));
 
-    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--quiet"_s}).status, 0);
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--append"_s, u"--quiet"_s}).status, 0);
 
     const QByteArray written = fileContents(output);
     QVERIFY2(written.startsWith(expectedStart), written.constData());
@@ -506,6 +642,286 @@ void TestLongRuns::endlessInputRefused()
     QCOMPARE(refused.status, 1);
     QVERIFY2(QString::fromUtf8(refused.err).contains(u"内存容纳不下"_s), refused.err.constData());
     QVERIFY(site.asked().isEmpty());
+}
+
+void TestLongRuns::secondRunOnTheSameOutputRefused_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("a plain second run") << QStringList();
+    QTest::newRow("a second run that appends") << QStringList{u"--append"_s};
+    QTest::newRow("a second run that would continue") << QStringList{u"--resume"_s};
+}
+
+void TestLongRuns::secondRunOnTheSameOutputRefused()
+{
+    QFETCH(QStringList, options);
+    LookupSite site;
+    givePages(site, 3);
+    site.hold(u"row2.example"_s);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString output = dir.filePath(u"results.csv"_s);
+    QProcess first;
+    startCli(first, site, {input, u"--output"_s, output, u"--quiet"_s});
+    QVERIFY(first.waitForStarted());
+    // Row 1 on the disk and row 2 waiting: nothing more comes until the site lets it go.
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(output).contains("row1.example"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.waiting(), 1, 20000);
+    const QByteArray before = fileContents(output);
+    const qsizetype askedBefore = site.asked().size();
+
+    const Finished second = runCli(site, QStringList{input, u"--output"_s, output} + options);
+
+    QCOMPARE(second.status, 2);
+    const QString said = QString::fromUtf8(second.err);
+    QVERIFY2(said.contains(u"文件“%1”正在被另一次查询写入"_s.arg(output)), qPrintable(said));
+    QCOMPARE(fileContents(output), before);
+    QCOMPARE(site.asked().size(), askedBefore);
+
+    // The first run goes on as if nothing had happened.
+    site.release();
+    QCOMPARE(finish(first).status, 0);
+    QCOMPARE(csvRowsWithoutTimes(output), oneRunOf(3));
+}
+
+void TestLongRuns::runsStartedTogetherWriteOneHeader()
+{
+    LookupSite site;
+    givePages(site, 3);
+    site.hold(u"row1.example"_s);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString output = dir.filePath(u"results.csv"_s);
+    QProcess one;
+    QProcess other;
+    startCli(one, site, {input, u"--output"_s, output, u"--quiet"_s});
+    startCli(other, site, {input, u"--output"_s, output, u"--quiet"_s});
+    QVERIFY(one.waitForStarted());
+    QVERIFY(other.waitForStarted());
+
+    // Whichever came second is refused at once; the other waits for its first answer.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        one.state() == QProcess::NotRunning || other.state() == QProcess::NotRunning, 20000);
+    QProcess &refused = one.state() == QProcess::NotRunning ? one : other;
+    QProcess &writing = &refused == &one ? other : one;
+    QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(refused.exitCode(), 2);
+    const QString said = QString::fromUtf8(refused.readAllStandardError());
+    QVERIFY2(said.contains(u"正在被另一次查询写入"_s), qPrintable(said));
+
+    site.release();
+    QCOMPARE(finish(writing).status, 0);
+    QCOMPARE(fileContents(output).count(u"编号,域名"_s.toUtf8()), 1);
+    QCOMPARE(csvRowsWithoutTimes(output), oneRunOf(3));
+    QCOMPARE(site.asked(), (QStringList{u"row1.example"_s, u"row2.example"_s, u"row3.example"_s}));
+}
+
+void TestLongRuns::existingOutputNeedsAnOption_data()
+{
+    QTest::addColumn<QString>("file"); // "missing", "empty" or "results": one run's results
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+
+    const QStringList none;
+    const QStringList append{u"--append"_s};
+    const QStringList resume{u"--resume"_s};
+    QTest::newRow("no file") << u"missing"_s << none << 0;
+    QTest::newRow("no file, --append") << u"missing"_s << append << 0;
+    QTest::newRow("no file, --resume") << u"missing"_s << resume << 0;
+    QTest::newRow("empty file") << u"empty"_s << none << 0;
+    QTest::newRow("empty file, --append") << u"empty"_s << append << 0;
+    QTest::newRow("empty file, --resume") << u"empty"_s << resume << 0;
+    QTest::newRow("file with results refused") << u"results"_s << none << 2;
+    QTest::newRow("file with results, --append") << u"results"_s << append << 0;
+    QTest::newRow("file with results, --resume") << u"results"_s << resume << 0;
+}
+
+void TestLongRuns::existingOutputNeedsAnOption()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString output = dir.filePath(u"results.csv"_s);
+    if (file == u"results") {
+        LookupSite earlier;
+        givePages(earlier, 3);
+        QCOMPARE(runCli(earlier, {input, u"--output"_s, output, u"--quiet"_s}).status, 0);
+    } else if (file == u"empty") {
+        QVERIFY(writeFile(output, {}));
+    }
+    const QByteArray before = fileContents(output);
+    LookupSite site;
+    givePages(site, 3);
+
+    const Finished run = runCli(site, QStringList{input, u"--output"_s, output} + options);
+
+    QCOMPARE(run.status, status);
+    if (status == 2) {
+        const QString said = QString::fromUtf8(run.err);
+        QVERIFY2(said.contains(u"文件“%1”中已有内容"_s.arg(output)), qPrintable(said));
+        QVERIFY2(said.contains(u"--append"_s) && said.contains(u"--resume"_s), qPrintable(said));
+        QCOMPARE(fileContents(output), before);
+        QVERIFY(site.asked().isEmpty());
+        return;
+    }
+    QList<QStringList> expected = oneRunOf(3);
+    if (file == u"results" && options == QStringList{u"--append"_s}) {
+        // A second run after the first, under the same header.
+        expected += oneRunOf(3).mid(1);
+        QVERIFY(fileContents(output).startsWith(before));
+    }
+    QCOMPARE(csvRowsWithoutTimes(output), expected);
+    // Continued, a file that has every answer asks nothing.
+    QCOMPARE(site.asked().size(), file == u"results" && !options.contains(u"--append"_s) ? 0 : 3);
+}
+
+void TestLongRuns::folderWithoutNewFilesRefusedFirst_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("csv, a new run") << QStringList() << QByteArray() << 1;
+    // The half record would be cut off: it is still there when the run is refused.
+    QTest::newRow("jsonl, a cut run continued")
+        << QStringList{u"--format"_s, u"jsonl"_s, u"--resume"_s}
+        << QByteArray("{\"position\":1,\"domain\":\"row1.exa") << 1;
+    // The block is never put in order, so its folder need not take files.
+    QTest::newRow("block") << QStringList{u"--format"_s, u"block"_s} << QByteArray() << 0;
+}
+
+void TestLongRuns::folderWithoutNewFilesRefusedFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, contents);
+    QFETCH(int, status);
+    LookupSite site;
+    givePages(site, 3);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const FolderWithoutNewFiles folder(dir.path(), contents);
+    if (!folder.ready())
+        QSKIP("no folder that takes no new file could be made here (for root: mount not allowed)");
+
+    const Finished run =
+        runCli(site, QStringList{input, u"--output"_s, folder.file(), u"--quiet"_s} + options);
+
+    QCOMPARE(run.status, status);
+    if (status == 0) {
+        QVERIFY(fileContents(folder.file()).contains("row3.example"));
+        return;
+    }
+    QVERIFY2(QString::fromUtf8(run.err).contains(u"它所在的文件夹不能新建文件"_s),
+             run.err.constData());
+    QVERIFY(site.asked().isEmpty());
+    QCOMPARE(fileContents(folder.file()), contents);
+}
+
+void TestLongRuns::pipesAsInputAndOutput_data()
+{
+    // Run by bash with $0 the program, $1 the list, $2 where the pipe's reader puts what it
+    // read, $3 a FIFO; ends with the program's status once every reader has finished.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("FIFO as the input")
+        << u"cat \"$1\" > \"$3\" & \"$0\" \"$3\" \"${@:4}\" > \"$2\"; s=$?; wait; exit $s"_s;
+    QTest::newRow("FIFO as the output")
+        << u"cat \"$3\" > \"$2\" & \"$0\" \"$1\" --output \"$3\" \"${@:4}\"; s=$?; wait; exit $s"_s;
+    QTest::newRow("<(command) as the input") << u"\"$0\" <(cat \"$1\") \"${@:4}\" > \"$2\""_s;
+    QTest::newRow(">(command) as the output")
+        << u"\"$0\" \"$1\" --output >(cat > \"$2\") \"${@:4}\"; s=$?; wait $!; exit $s"_s;
+    QTest::newRow("both through pipes")
+        << u"\"$0\" <(cat \"$1\") --output >(cat > \"$2\") \"${@:4}\"; s=$?; wait $!; exit $s"_s;
+}
+
+void TestLongRuns::pipesAsInputAndOutput()
+{
+    QFETCH(QString, script);
+    LookupSite site;
+    givePages(site, kRows);
+    // Rows end out of order: a pipe still gets them in list order.
+    site.setAnswerDelay(20);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(kRows)));
+    const QString fifo = dir.filePath(u"fifo"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList options{u"--format"_s, u"csv"_s, u"--jobs"_s, u"4"_s, u"--quiet"_s};
+    const Finished reference = runCli(site, QStringList{input} + options);
+    QCOMPARE(reference.status, 0);
+    const QString copy = dir.filePath(u"copy.csv"_s);
+
+    QProcess shell;
+    shell.setProcessEnvironment(headless(site.host()));
+    shell.start(u"bash"_s,
+                QStringList{u"-c"_s, script, QStringLiteral(BEIAN_CLI_PROGRAM), input, copy, fifo} +
+                    options);
+    const Finished run = finish(shell);
+
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    // As standard output has it: in list order, no byte-order mark, nothing put in order later.
+    QCOMPARE(withoutTimes(fileContents(copy)), withoutTimes(reference.out));
+    QVERIFY(QFileInfo(fifo).exists());
+    QCOMPARE(site.asked().size(), 2 * kRows);
+}
+
+void TestLongRuns::resumeOnAPipeRefused()
+{
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString fifo = dir.filePath(u"results.csv"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    // Refused without waiting for a reader that never comes.
+    const Finished refused = runCli(site, {input, u"--output"_s, fifo, u"--resume"_s});
+
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(QString::fromUtf8(refused.err).contains(u"--resume 不能用于管道“%1”"_s.arg(fifo)),
+             refused.err.constData());
+    QVERIFY(site.asked().isEmpty());
+}
+
+void TestLongRuns::standardInputThatCannotBeRead_data()
+{
+    // Run by bash with $0 the program, $1 a file, $2 a folder.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("closed") << u"exec \"$0\" - <&-"_s << 1 << u"无法读取标准输入：标准输入已关闭"_s;
+    QTest::newRow("open for writing only")
+        << u"exec \"$0\" - 0>\"$1\""_s << 1 << u"无法读取标准输入"_s;
+    QTest::newRow("a folder") << u"exec \"$0\" - < \"$2\""_s << 1 << u"无法读取标准输入"_s;
+    // Empty is no error: a list without a line.
+    QTest::newRow("empty") << u"exec \"$0\" - < /dev/null"_s << 0 << u"共 0 个域名"_s;
+}
+
+void TestLongRuns::standardInputThatCannotBeRead()
+{
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    LookupSite site;
+    QTemporaryDir dir;
+    QProcess shell;
+    shell.setProcessEnvironment(headless(site.host()));
+    shell.start(u"bash"_s, {u"-c"_s, script, QStringLiteral(BEIAN_CLI_PROGRAM),
+                            dir.filePath(u"scratch"_s), dir.path()});
+    const Finished run = finish(shell);
+
+    QCOMPARE(run.status, status);
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QVERIFY(site.asked().isEmpty());
+    if (status != 0)
+        QVERIFY(run.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLongRuns)

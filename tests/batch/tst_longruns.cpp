@@ -208,6 +208,9 @@ private Q_SLOTS:
     void hangingRowHoldsNoOtherBack();
     void foreignFileRefusedAndUntouched();
     void unknownIsNoAnswer();
+    void spreadsheetSavedCsvContinued_data();
+    void spreadsheetSavedCsvContinued();
+    void recordCutInTheMiddleIsAskedAgain();
     void halfLineLeftByACutIsRepaired();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
@@ -439,6 +442,86 @@ void TestLongRuns::unknownIsNoAnswer()
             numbers.append(QJsonDocument::fromJson(line).object().value(u"number"_s).toString());
     }
     QCOMPARE(numbers, (QStringList{u"京ICP备1号"_s, u"京ICP备2号"_s, u"京ICP备3号"_s}));
+}
+
+void TestLongRuns::spreadsheetSavedCsvContinued_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("with byte-order mark") << u"utf-8-sig"_s;
+    QTest::newRow("without") << u"utf-8"_s;
+}
+
+void TestLongRuns::spreadsheetSavedCsvContinued()
+{
+    QFETCH(QString, encoding);
+    LookupSite site;
+    givePages(site, 4);
+    site.setPage(u"row3.example"_s, QString());
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(4)));
+    const QString output = dir.filePath(u"results.csv"_s);
+    QCOMPARE(
+        runCli(site, {input, u"--output"_s, output, u"--retries"_s, u"0"_s, u"--quiet"_s}).status,
+        3);
+
+    // Opened and saved again by a spreadsheet: every cell quoted, rows of empty cells after.
+    QProcess python;
+    python.start(u"python3"_s,
+                 {u"-c"_s,
+                  u"import csv, sys\n"
+                  u"rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')))\n"
+                  u"with open(sys.argv[1], 'w', newline='', encoding=sys.argv[2]) as f:\n"
+                  u"    w = csv.writer(f, quoting=csv.QUOTE_ALL)\n"
+                  u"    w.writerows(rows + [[''] * 8, [''] * 8])\n"_s,
+                  output, encoding});
+    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    QVERIFY(fileContents(output).contains("\"row1.example\""));
+
+    site.setPage(u"row3.example"_s, LookupSite::registeredPage(u"京ICP备3号"_s));
+    const qsizetype askedBefore = site.asked().size();
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s}).status, 0);
+    QCOMPARE(site.asked().mid(askedBefore), QStringList{u"row3.example"_s});
+    // Put right: every row once, in list order, with its answer.
+    const QList<QStringList> rows = csvRows(output, u"utf-8-sig"_s);
+    QCOMPARE(rows.size(), 5);
+    for (int row = 1; row <= 4; ++row) {
+        QCOMPARE(rows[row].value(1), u"row%1.example"_s.arg(row));
+        QCOMPARE(rows[row].value(4), u"已备案"_s);
+    }
+}
+
+void TestLongRuns::recordCutInTheMiddleIsAskedAgain()
+{
+    LookupSite site;
+    givePages(site, 4);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(4)));
+    const QString output = dir.filePath(u"results.jsonl"_s);
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--quiet"_s}).status, 0);
+    // A cut halfway through the second record, then a plain run appended after it.
+    QList<QByteArray> lines = fileContents(output).split('\n');
+    lines[1] = lines[1].left(lines[1].size() / 2);
+    QVERIFY(writeFile(output, lines.mid(0, 2).join('\n')));
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--append"_s, u"--quiet"_s}).status, 0);
+    QVERIFY(fileContents(output).split('\n').size() > 4);
+
+    // Continued: the cut record is passed over with a word, the file is put right.
+    const Finished resumed = runCli(site, {input, u"--output"_s, output, u"--resume"_s});
+    QCOMPARE(resumed.status, 0);
+    QVERIFY2(QString::fromUtf8(resumed.err).contains(u"第 2 行是被截断的记录"_s),
+             resumed.err.constData());
+    QStringList domains;
+    for (const QByteArray &line : fileContents(output).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        QVERIFY2(!record.isEmpty(), line.constData());
+        domains.append(record.value(u"domain"_s).toString());
+    }
+    QCOMPARE(domains, (QStringList{u"row1.example"_s, u"row2.example"_s, u"row3.example"_s,
+                                   u"row4.example"_s}));
 }
 
 void TestLongRuns::halfLineLeftByACutIsRepaired()

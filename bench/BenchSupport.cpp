@@ -92,12 +92,14 @@ double timeCurlParallel(const QStringList &addresses, int parallel)
                                    u"--config"_s, config.fileName()});
 }
 
-SiteProcess::SiteProcess(int delayMs, bool gzipBomb)
+SiteProcess::SiteProcess(int delayMs, Mode mode)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QString::number(delayMs)};
-    if (gzipBomb)
+    if (mode == Mode::Bomb)
         arguments << u"bomb"_s;
+    if (mode == Mode::HangOne)
+        arguments << u"hang"_s;
     m_process.start(QCoreApplication::applicationDirPath() + u"/bench_site"_s, arguments);
     if (!m_process.waitForStarted(5000))
         return;

@@ -39,8 +39,10 @@ double timeCurlParallel(const QStringList &addresses, int parallel);
 class SiteProcess
 {
 public:
-    // With gzipBomb, every page is sent gzip-packed and unpacks to 1 GiB.
-    explicit SiteProcess(int delayMs, bool gzipBomb = false);
+    // Bomb: every page is sent gzip-packed and unpacks to 1 GiB. HangOne: the lookup of
+    // domainAt(10) is never answered.
+    enum class Mode { Plain, Bomb, HangOne };
+    explicit SiteProcess(int delayMs, Mode mode = Mode::Plain);
     ~SiteProcess();
 
     bool ok() const { return m_port > 0; }

@@ -14,6 +14,7 @@
 //   bench_headless jobs64 PROGRAM  peak memory of --jobs 64 against gzip pages of 1 GiB each
 //   bench_headless killed PROGRAM  a run killed with SIGKILL at a random moment: rows the site
 //                                  answered that the output lacks
+//   bench_headless killed-hanging PROGRAM  the same, with one row the site never answers
 #include "BenchSupport.h"
 
 #include "batch/BatchMode.h"
@@ -217,7 +218,7 @@ QString writeDomains(const QTemporaryDir &dir, int rows)
 // 1 GiB each.
 int jobs64(const QString &program)
 {
-    SiteProcess site(0, true);
+    SiteProcess site(0, SiteProcess::Mode::Bomb);
     if (!site.ok())
         return 1;
     QTemporaryDir dir;
@@ -226,8 +227,8 @@ int jobs64(const QString &program)
         return 1;
     QProcess run;
     run.setStandardOutputFile(QProcess::nullDevice());
-    run.start(program, {input, u"--jobs"_s, u"64"_s, u"--retries"_s, u"0"_s,
-                        u"--quiet"_s, u"--lookup-host"_s, site.host()});
+    run.start(program, {input, u"--jobs"_s, u"64"_s, u"--retries"_s, u"0"_s, u"--quiet"_s,
+                        u"--lookup-host"_s, site.host()});
     if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit)
         return 1;
     // The largest resident size of any child waited for: the program (the site still runs).
@@ -239,12 +240,12 @@ int jobs64(const QString &program)
 
 // A run over a site that answers in 50 ms, killed with SIGKILL at a random moment: the rows the
 // site answered that the output does not hold, against the rows of the last second and those
-// in flight.
-int killed(const QString &program)
+// in flight. With hangingRow, the site never answers the tenth row.
+int killed(const QString &program, bool hangingRow)
 {
     constexpr int kJobs = 4;
     constexpr int kRows = 2000;
-    SiteProcess site(50);
+    SiteProcess site(50, hangingRow ? SiteProcess::Mode::HangOne : SiteProcess::Mode::Plain);
     if (!site.ok())
         return 1;
     QTemporaryDir dir;
@@ -254,8 +255,8 @@ int killed(const QString &program)
     const QString output = dir.filePath(u"out.csv"_s);
     QProcess run;
     const double start = nowMs();
-    run.start(program, {input, u"--output"_s, output, u"--jobs"_s,
-                        QString::number(kJobs), u"--quiet"_s, u"--lookup-host"_s, site.host()});
+    run.start(program, {input, u"--output"_s, output, u"--jobs"_s, QString::number(kJobs),
+                        u"--quiet"_s, u"--lookup-host"_s, site.host()});
     if (!run.waitForStarted())
         return 1;
     const int cutMs = 1500 + QRandomGenerator::global()->bounded(3500);
@@ -270,8 +271,10 @@ int killed(const QString &program)
         return 1;
     const int written = int(file.readAll().count('\n')) - 1; // the header
     const double rowsPerSecond = answered / seconds;
-    report("headless_kill_lost_rows", answered - written);
-    report("headless_kill_bound_rows", rowsPerSecond + kJobs);
+    report(hangingRow ? "headless_kill_hang_lost_rows" : "headless_kill_lost_rows",
+           answered - written);
+    report(hangingRow ? "headless_kill_hang_bound_rows" : "headless_kill_bound_rows",
+           rowsPerSecond + kJobs);
     return 0;
 }
 
@@ -293,8 +296,11 @@ int main(int argc, char *argv[])
     if (command == u"jobs64")
         return jobs64(argument);
     if (command == u"killed")
-        return killed(argument);
-    std::fprintf(stderr, "usage: bench_headless jobs1|jobs16|jobs64|killed PROGRAM, or "
-                         "memory|write DIR\n");
+        return killed(argument, false);
+    if (command == u"killed-hanging")
+        return killed(argument, true);
+    std::fprintf(stderr,
+                 "usage: bench_headless jobs1|jobs16|jobs64|killed|killed-hanging PROGRAM, or "
+                 "memory|write DIR\n");
     return 2;
 }

@@ -1,10 +1,11 @@
 // A registration lookup site for the batch benchmarks, run as a process of its own so that its
 // work is not counted in the program's CPU time:
-//   bench_site DELAY_MS [bomb]
+//   bench_site DELAY_MS [bomb|hang]
 // Prints "port N" on standard output once it listens on 127.0.0.1:N, then answers every
 // "/search/<domain>" with a small registered page after DELAY_MS, until it is killed; with
-// "bomb", with a gzip-packed page that unpacks to 1 GiB instead. "/connections" answers how
-// many client connections have asked for pages so far, "/answered" how many pages were
+// "bomb", with a gzip-packed page that unpacks to 1 GiB instead; with "hang", it never answers
+// the lookup of the tenth domain of the benchmarks' lists (web00000010.com). "/connections" answers
+// how many client connections have asked for pages so far, "/answered" how many pages were
 // answered. Up to 64 requests are served at the same time.
 #include <httplib.h>
 #include <zlib.h>
@@ -53,10 +54,11 @@ std::string gzipBomb()
 int main(int argc, char *argv[])
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: bench_site DELAY_MS [bomb]\n");
+        std::fprintf(stderr, "usage: bench_site DELAY_MS [bomb|hang]\n");
         return 2;
     }
-    const std::string bomb = argc == 3 ? gzipBomb() : std::string();
+    const bool hang = argc == 3 && std::string(argv[2]) == "hang";
+    const std::string bomb = argc == 3 && !hang ? gzipBomb() : std::string();
     std::atomic<int> answered = 0;
     const auto delay = std::chrono::milliseconds(std::atoi(argv[1]));
     // Never outlive the benchmark that started it.
@@ -93,6 +95,11 @@ int main(int argc, char *argv[])
             {
                 const std::lock_guard lock(mutex);
                 clientPorts.insert(request.remote_port);
+            }
+            if (hang && request.matches[1].str() == "web00000010.com") {
+                // Until the site is killed.
+                std::this_thread::sleep_for(std::chrono::hours(24));
+                return;
             }
             if (delay.count() > 0)
                 std::this_thread::sleep_for(delay);

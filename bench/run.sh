@@ -40,6 +40,7 @@ for ((run = 1; run <= runs; run++)); do
         "$bin/bench_headless" write "$work"
         "$bin/bench_headless" jobs64 "$build/app/beian-batch-cli"
         "$bin/bench_headless" killed "$build/app/beian-batch-cli"
+        "$bin/bench_headless" killed-hanging "$build/app/beian-batch-cli"
         xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
     } >>"$results" 2>>"$log" || { cat "$log" >&2; exit 1; }
 done
@@ -104,4 +105,5 @@ END {
 12|1,000,000 csv rows written as they come, synced once a second (reference: all written at the end)|headless_write_as_rows_come_ms|headless_write_at_end_ms|ms|ratio 1.2
 13|peak resident memory of beian-batch-cli --jobs 64 against 128 pages that unpack to 1 GiB each|headless_jobs64_bomb_peak_bytes|-|bytes|max 1073741824
 14|rows a SIGKILL at a random moment loses, site answering in 50 ms, --jobs 4 (reference: the rows of the last second and those in flight)|headless_kill_lost_rows|headless_kill_bound_rows|rows|ratio 1
+15|the same with one row the site never answers (reference: as row 14)|headless_kill_hang_lost_rows|headless_kill_hang_bound_rows|rows|ratio 1
 ROWS

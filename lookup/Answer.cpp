@@ -66,6 +66,24 @@ constexpr InvalidEntry kInvalidReasons[] = {
     {InvalidReason::TooLong, u"too-long", u"主机名过长"},
 };
 
+struct UnknownEntry
+{
+    UnknownReason reason;
+    QStringView name;
+    QStringView text;
+};
+
+// In the order of the enumeration.
+constexpr UnknownEntry kUnknownReasons[] = {
+    {UnknownReason::None, u"", u""},
+    {UnknownReason::AnswerNotUnderstood, u"answer-not-understood", u"无法读懂应答"},
+};
+
+const UnknownEntry &entryOf(UnknownReason reason)
+{
+    return kUnknownReasons[static_cast<int>(reason)];
+}
+
 const ReasonEntry &entryOf(NoPageReason reason)
 {
     return kReasons[static_cast<int>(reason)];
@@ -170,6 +188,8 @@ QString Answer::reasonName() const
 {
     if (kind == Kind::Invalid)
         return entryOf(invalid).name.toString();
+    if (kind == Kind::Unknown)
+        return entryOf(unknown).name.toString();
     if (kind != Kind::NoPage)
         return {};
     if (reason == NoPageReason::HttpStatus)
@@ -181,6 +201,8 @@ QString Answer::reasonText() const
 {
     if (kind == Kind::Invalid)
         return entryOf(invalid).text.toString();
+    if (kind == Kind::Unknown)
+        return entryOf(unknown).text.toString();
     if (kind != Kind::NoPage)
         return {};
     if (reason == NoPageReason::HttpStatus)
@@ -195,6 +217,15 @@ bool Answer::setReason(QStringView nameOrText)
             if (entry.reason != InvalidReason::None &&
                 (nameOrText == entry.name || nameOrText == entry.text)) {
                 invalid = entry.reason;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (kind == Kind::Unknown) {
+        for (const UnknownEntry &entry : kUnknownReasons) {
+            if (nameOrText == entry.name || nameOrText == entry.text) {
+                unknown = entry.reason;
                 return true;
             }
         }

@@ -44,6 +44,12 @@ enum class InvalidReason : quint8 {
     TooLong,      // longer than a host name can be
 };
 
+// Why an answer came that says nothing readable about the domain.
+enum class UnknownReason : quint8 {
+    None,                // a page without a verdict the program can read
+    AnswerNotUnderstood, // a structured answer that is not what its source promised
+};
+
 // All that a lookup learnt about one domain, from the page (or its absence) to every output:
 // the list's cells, the files of a batch run and its summary are all made from it.
 struct Answer
@@ -64,6 +70,7 @@ struct Answer
     NoPageReason reason = NoPageReason::Other;
     int httpStatus = 0;
     InvalidReason invalid = InvalidReason::None;
+    UnknownReason unknown = UnknownReason::None;
     // Requests made for the domain, retries included.
     int attempts = 0;
     // When the answer came, in milliseconds since the epoch; 0 when none came.
@@ -96,8 +103,8 @@ struct Answer
     QStringView name() const;
     QStringView word() const;
     // Why there is no verdict from a page: an ASCII name ("timeout", "http-503",
-    // "blank-inside", ...) and the same in Chinese ("超时", "HTTP 503", ...); empty for the
-    // kinds that have no reason.
+    // "blank-inside", "answer-not-understood", ...) and the same in Chinese ("超时", "HTTP 503",
+    // ...); empty for the kinds and answers that have no reason.
     QString reasonName() const;
     QString reasonText() const;
     // Takes the reason back from its name or its Chinese text; false when neither fits this

@@ -296,6 +296,12 @@ void TestAnswerFormats::everyAnswerReadsBackUnchanged_data()
         {"unregistered", "b.example", answered(Answer::of(Answer::Kind::Unregistered), 1, time)},
         {"deleted", "c.example", answered(Answer::of(Answer::Kind::Deleted), 1, time)},
         {"unknown", "d.example", answered(Answer::of(Answer::Kind::Unknown), 2, time)},
+        {"answer not understood", "d.example",
+         [&] {
+             Answer answer = answered(Answer::of(Answer::Kind::Unknown), 1, time);
+             answer.unknown = UnknownReason::AnswerNotUnderstood;
+             return answer;
+         }()},
         {"time-out", "e.example", answered(noPage(NoPageReason::TimedOut), 3, time)},
         {"HTTP status", "e.example", answered(noPage(NoPageReason::HttpStatus, 429), 3, time)},
         {"connection cut", "e.example", answered(noPage(NoPageReason::ConnectionCut), 1, time)},

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // However many retries a row gets, it waits at most this long for the next one.
 constexpr qint64 kLongestRetryPauseMs = 60000;
@@ -27,7 +29,7 @@ bool BatchRun::isRefusal(int httpStatus)
 }
 
 BatchRun::BatchRun(PageFetcher &fetcher, QString lookupHost, QObject *parent)
-    : QObject(parent), m_fetcher(fetcher), m_lookupHost(std::move(lookupHost))
+    : QObject(parent), m_fetcher(fetcher), m_lanes{pageLane(lookupHost)}
 {
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
@@ -39,21 +41,36 @@ BatchRun::~BatchRun()
     dropFetches();
 }
 
+BatchRun::Lane BatchRun::pageLane(const QString &lookupHost)
+{
+    return {
+        u"page"_s,
+        [lookupHost](QStringView domain) { return RowLookup::lookupAddress(lookupHost, domain); },
+        [](const FetchResult &fetch, QStringView) {
+            return RowLookup::answerOf(fetch);
+        }};
+}
+
 void BatchRun::start(DomainAt domainAt, int count)
 {
-    if (m_state != State::Idle)
+    if (m_state != State::Idle || m_lanes.empty())
         return;
     m_state = State::Running;
     m_domainAt = std::move(domainAt);
     m_next = 1;
     m_last = count;
     m_retries.clear();
-    m_lastStartMs = -1;
-    m_spacingMs = m_settings.delayMs;
-    m_waitUntilMs = -1;
-    m_slowedAtMs = -1;
+    m_laneStates.assign(m_lanes.size(), {});
+    int allJobs = 0;
+    for (size_t i = 0; i < m_lanes.size(); ++i) {
+        LaneState &state = m_laneStates[i];
+        state.jobs = m_lanes[i].jobs > 0 ? m_lanes[i].jobs : m_settings.jobs;
+        state.delayMs = m_lanes[i].delayMs >= 0 ? m_lanes[i].delayMs : m_settings.delayMs;
+        state.spacingMs = state.delayMs;
+        allJobs += state.jobs;
+    }
     m_bodyCapBefore = m_fetcher.maxBodyBytes();
-    m_fetcher.setMaxBodyBytes(std::min(m_bodyCapBefore, bodyCapFor(m_settings.jobs)));
+    m_fetcher.setMaxBodyBytes(std::min(m_bodyCapBefore, bodyCapFor(allJobs)));
     m_rowsDone = 0;
     m_rowsStarted = 0;
     m_counts = {};
@@ -86,7 +103,7 @@ void BatchRun::cancel()
     // A request that went out counts, though its answer never came.
     for (const Asked &asked : cut) {
         Answer answer;
-        answer.attempts = asked.attempt + 1;
+        answer.attempts = asked.requests + 1;
         Q_EMIT rowCutOff(asked.index, answer);
     }
     for (const Retry &retry : waiting)
@@ -99,6 +116,8 @@ void BatchRun::dropFetches()
     for (const auto &[token, asked] : m_inFlight)
         m_fetcher.cancelFetch(asked.fetch);
     m_inFlight.clear();
+    for (LaneState &lane : m_laneStates)
+        lane.inFlight = 0;
 }
 
 void BatchRun::schedulePump()
@@ -117,7 +136,8 @@ void BatchRun::pump()
     if (m_state == State::Idle)
         return;
     if (m_state == State::Stopping) {
-        // A row waiting for another try is not in flight: it ends here without a page.
+        // A row waiting for another try, or for the next source, is not in flight: it ends
+        // here with what it has.
         std::vector<Retry> dropped;
         dropped.swap(m_retries);
         for (const Retry &retry : dropped)
@@ -127,56 +147,72 @@ void BatchRun::pump()
         return;
     }
 
-    while (m_state == State::Running && rowsInFlight() < m_settings.jobs) {
-        const qint64 now = m_clock.elapsed();
-        const auto due =
-            std::min_element(m_retries.begin(), m_retries.end(),
-                             [](const Retry &a, const Retry &b) { return a.dueMs < b.dueMs; });
+    const qint64 now = m_clock.elapsed();
+    qint64 wakeAt = -1;
+    for (int lane = 0; lane < int(m_lanes.size()) && m_state == State::Running; ++lane) {
+        const qint64 next = pumpLane(lane, now);
+        if (next >= 0 && (wakeAt < 0 || next < wakeAt))
+            wakeAt = next;
+    }
+    if (m_state != State::Running)
+        return; // stopped by whoever watched a row start: that stop has posted its own pump
+    if (wakeAt >= 0)
+        m_wake.start(static_cast<int>(std::max<qint64>(0, wakeAt - now)));
+    if (m_inFlight.empty() && !rowsLeft())
+        finish(Outcome::Complete);
+}
+
+qint64 BatchRun::pumpLane(int lane, qint64 now)
+{
+    LaneState &state = m_laneStates[size_t(lane)];
+    while (m_state == State::Running && state.inFlight < state.jobs) {
+        auto due = m_retries.end();
+        for (auto it = m_retries.begin(); it != m_retries.end(); ++it) {
+            if (it->lane == lane && (due == m_retries.end() || it->dueMs < due->dueMs))
+                due = it;
+        }
         const bool retryDue = due != m_retries.end() && due->dueMs <= now;
-        if (!retryDue && m_next > m_last) {
-            // Only retries that are not yet due are left, if anything.
-            if (due != m_retries.end())
-                m_wake.start(static_cast<int>(due->dueMs - now));
-            break;
+        const bool newRow = lane == 0 && m_next <= m_last;
+        if (!retryDue && !newRow) {
+            // Only turns that are not yet due are left for this source, if anything.
+            return due != m_retries.end() ? due->dueMs : -1;
         }
-        const qint64 startAt =
-            std::max(m_waitUntilMs, m_lastStartMs >= 0 ? m_lastStartMs + m_spacingMs : 0);
-        if (startAt > now) {
-            m_wake.start(static_cast<int>(startAt - now));
-            return;
-        }
+        const qint64 startAt = std::max(
+            state.waitUntilMs, state.lastStartMs >= 0 ? state.lastStartMs + state.spacingMs : 0);
+        if (startAt > now)
+            return startAt;
         if (retryDue) {
             const Retry retry = *due;
             m_retries.erase(due);
-            ask(retry.index, retry.attempt, retry.firstStartMs);
+            ask(retry.index, lane, retry.attempt, retry.lastAnswer.attempts, retry.firstStartMs);
         } else {
             const int index = m_next++;
             Q_EMIT rowStarting(index);
             if (m_state != State::Running) {
                 // Stopped or cancelled by whoever watched the start: the row stays unasked.
                 --m_next;
-                break;
+                return -1;
             }
             ++m_rowsStarted;
-            ask(index, 0);
+            ask(index, lane, 0, 0, -1);
         }
     }
-    // A stop asked for by whoever watched a row start has posted its own pump.
-    if (m_state == State::Running && m_inFlight.empty() && !rowsLeft())
-        finish(Outcome::Complete);
+    return -1;
 }
 
-void BatchRun::ask(int index, int attempt, qint64 firstStartMs)
+void BatchRun::ask(int index, int lane, int attempt, int requests, qint64 firstStartMs)
 {
     Q_EMIT rowAsked(index);
-    const QString address = RowLookup::lookupAddress(m_lookupHost, m_domainAt(index));
+    LaneState &state = m_laneStates[size_t(lane)];
+    const QString address = m_lanes[size_t(lane)].addressFor(m_domainAt(index));
     const quint64 token = ++m_lastToken;
-    m_lastStartMs = m_clock.elapsed();
+    state.lastStartMs = m_clock.elapsed();
+    ++state.inFlight;
     ++m_requestsSent;
     const PageFetcher::FetchId fetch = m_fetcher.startFetch(
         address, [this, token](const FetchResult &result) { answered(token, result); });
-    m_inFlight.emplace(token, Asked{index, attempt, fetch, m_lastStartMs,
-                                    firstStartMs >= 0 ? firstStartMs : m_lastStartMs});
+    m_inFlight.emplace(token, Asked{index, lane, attempt, requests, fetch, state.lastStartMs,
+                                    firstStartMs >= 0 ? firstStartMs : state.lastStartMs});
 }
 
 void BatchRun::answered(quint64 token, FetchResult fetch)
@@ -186,6 +222,8 @@ void BatchRun::answered(quint64 token, FetchResult fetch)
         return;
     const Asked asked = found->second;
     m_inFlight.erase(found);
+    LaneState &state = m_laneStates[size_t(asked.lane)];
+    --state.inFlight;
 
     const bool complete = fetch.hasPage() || fetch.reason == NoPageReason::EmptyAnswer;
     const bool refused = m_settings.refusalsAreNoPage && complete && isRefusal(fetch.httpStatus);
@@ -195,18 +233,26 @@ void BatchRun::answered(quint64 token, FetchResult fetch)
         fetch.reason = NoPageReason::HttpStatus;
     }
     if (m_settings.refusalsAreNoPage)
-        paceAfter(fetch, refused, asked.startedMs);
+        paceAfter(state, fetch, refused, asked.startedMs);
 
-    Answer answer = RowLookup::answerOf(fetch);
-    answer.attempts = asked.attempt + 1;
+    const Lane &lane = m_lanes[size_t(asked.lane)];
+    Answer answer =
+        fetch.hasPage() ? lane.answerOf(fetch, m_domainAt(asked.index)) : Answer::noPage(fetch);
+    answer.source = lane.name;
+    answer.attempts = asked.requests + 1;
     answer.answeredAtMs = QDateTime::currentMSecsSinceEpoch();
-    if (!answer.fromPage() && asked.attempt < m_settings.retries && m_state == State::Running) {
+    const bool running = m_state == State::Running;
+    if (!answer.fromPage() && asked.attempt < m_settings.retries && running) {
         qint64 pause = std::min<qint64>(
             qint64(m_settings.retryPauseMs) << std::min(asked.attempt, 20), kLongestRetryPauseMs);
         if (fetch.retryAfterMs >= 0)
             pause = std::max<qint64>(pause, fetch.retryAfterMs);
+        m_retries.push_back({asked.index, asked.lane, asked.attempt + 1, msFromNow(pause), answer,
+                             asked.firstStartMs});
+    } else if (!answer.answered() && asked.lane + 1 < int(m_lanes.size()) && running) {
+        // Passed on to the next source, at once.
         m_retries.push_back(
-            {asked.index, asked.attempt + 1, msFromNow(pause), answer, asked.firstStartMs});
+            {asked.index, asked.lane + 1, 0, m_clock.elapsed(), answer, asked.firstStartMs});
     } else {
         endRow(asked.index, answer);
     }
@@ -216,28 +262,28 @@ void BatchRun::answered(quint64 token, FetchResult fetch)
         schedulePump();
 }
 
-void BatchRun::paceAfter(const FetchResult &fetch, bool refused, qint64 startedMs)
+void BatchRun::paceAfter(LaneState &lane, const FetchResult &fetch, bool refused, qint64 startedMs)
 {
-    // Answers to requests that were already on their way when the run last slowed down were
+    // Answers to requests that were already on their way when the source last slowed down were
     // asked at the old pace: they neither slow it again nor count toward its recovery.
-    const bool sentAtThisPace = startedMs >= m_slowedAtMs;
+    const bool sentAtThisPace = startedMs >= lane.slowedAtMs;
     if (refused && asksToSlowDown(fetch.httpStatus)) {
         const qint64 now = m_clock.elapsed();
         if (fetch.retryAfterMs >= 0)
-            m_waitUntilMs = std::max(m_waitUntilMs, msFromNow(fetch.retryAfterMs));
+            lane.waitUntilMs = std::max(lane.waitUntilMs, msFromNow(fetch.retryAfterMs));
         if (sentAtThisPace) {
-            const qint64 slower = std::max<qint64>(kSlowSpacingMs, 2 * qint64(m_spacingMs));
-            m_spacingMs =
-                std::max(m_settings.delayMs, int(std::min<qint64>(kSlowestSpacingMs, slower)));
-            m_slowedAtMs = now;
+            const qint64 slower = std::max<qint64>(kSlowSpacingMs, 2 * qint64(lane.spacingMs));
+            lane.spacingMs =
+                std::max(lane.delayMs, int(std::min<qint64>(kSlowestSpacingMs, slower)));
+            lane.slowedAtMs = now;
         }
     } else if (!refused && fetch.httpStatus > 0 && sentAtThisPace &&
-               m_spacingMs > m_settings.delayMs) {
-        int slowdown = m_spacingMs - m_settings.delayMs;
+               lane.spacingMs > lane.delayMs) {
+        int slowdown = lane.spacingMs - lane.delayMs;
         slowdown -= std::max(1, slowdown / kRecoveryDivisor);
         if (slowdown < kNegligibleSlowdownMs)
             slowdown = 0;
-        m_spacingMs = m_settings.delayMs + slowdown;
+        lane.spacingMs = lane.delayMs + slowdown;
     }
 }
 
@@ -248,14 +294,30 @@ qint64 BatchRun::msFromNow(qint64 ms) const
     return m_clock.elapsed() + ms + 1;
 }
 
-BatchRun::Pacing BatchRun::pacing() const
+BatchRun::Pacing BatchRun::pacingOf(const LaneState &lane) const
 {
     Pacing pacing;
-    pacing.spacingMs = m_spacingMs;
-    if (m_state != State::Idle && m_waitUntilMs >= 0)
-        pacing.waitMs = std::max<qint64>(0, m_waitUntilMs - m_clock.elapsed());
-    pacing.slowedBySite = m_spacingMs > m_settings.delayMs || pacing.waitMs > 0;
+    pacing.spacingMs = lane.spacingMs;
+    if (m_state != State::Idle && lane.waitUntilMs >= 0)
+        pacing.waitMs = std::max<qint64>(0, lane.waitUntilMs - m_clock.elapsed());
+    pacing.slowedBySite = lane.spacingMs > lane.delayMs || pacing.waitMs > 0;
     return pacing;
+}
+
+BatchRun::Pacing BatchRun::pacing() const
+{
+    Pacing most;
+    bool first = true;
+    for (const LaneState &lane : m_laneStates) {
+        const Pacing pacing = pacingOf(lane);
+        if (first ||
+            (pacing.slowedBySite && (!most.slowedBySite || pacing.spacingMs > most.spacingMs)))
+            most = pacing;
+        first = false;
+    }
+    if (first)
+        most.spacingMs = m_settings.delayMs;
+    return most;
 }
 
 BatchRun::Waiting BatchRun::longestWaiting() const
@@ -269,10 +331,10 @@ BatchRun::Waiting BatchRun::longestWaiting() const
             waiting = {index, attempt, now - firstStartMs};
     };
     for (const auto &[token, asked] : m_inFlight)
-        consider(asked.index, asked.attempt + 1, asked.firstStartMs);
-    // A row waiting for its next try: the try it had last.
+        consider(asked.index, asked.requests + 1, asked.firstStartMs);
+    // A row waiting for its next try: the tries it has had.
     for (const Retry &retry : m_retries)
-        consider(retry.index, retry.attempt, retry.firstStartMs);
+        consider(retry.index, retry.lastAnswer.attempts, retry.firstStartMs);
     return waiting;
 }
 

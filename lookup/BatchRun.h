@@ -12,20 +12,22 @@
 #include <unordered_map>
 #include <vector>
 
-// A batch run over a sequence of domains: each is asked, its page classified, and its answer
-// reported by its index. Whoever owns the domains (the window's list, the batch mode's rows)
-// decides what an answer does to them.
+// A batch run over a sequence of domains: each is asked of one source after another until one
+// answers, and its answer reported by its index. Whoever owns the domains (the window's list, the
+// batch mode's rows) decides what an answer does to them.
 //
-// Up to `jobs` rows are asked at once, each answer reported for its own index whatever order
-// the answers come in. Request starts keep at least `delayMs` apart, across all jobs. A row that
+// Up to `jobs` rows are asked of each source at once, each answer reported for its own index
+// whatever order the answers come in. Request starts to a source keep at least `delayMs` apart,
+// across all its jobs. A row that
 // got no page is asked again up to `retries` times, after pauses that double each time; a row
 // whose page was read is never asked again.
 //
 // With refusalsAreNoPage, an answer whose status says the site would not serve it now (busy,
 // failing, too many requests) is no page: the row is retried, not before the answer's
-// Retry-After. A 429 or 503 also slows the whole run: no request starts before its Retry-After
-// has passed, and the spacing between starts grows to at least twice what it was and at least a
-// second; each answer that comes without refusal then brings it a step back toward delayMs.
+// Retry-After. A 429 or 503 also slows everything asked of that source: no request to it starts
+// before its Retry-After has passed, and the spacing between starts grows to at least twice what
+// it was and at least a second; each answer that comes without refusal then brings it a step
+// back toward delayMs.
 //
 // Running -> Stopping (requestStop): no row is started any more, the rows being asked finish.
 // cancel() ends everything at once: the fetches in flight are dropped, and their rows and those
@@ -58,7 +60,20 @@ public:
         bool refusalsAreNoPage = false;
     };
 
-    // How the site has made the run slow down, for a progress line.
+    // One source the rows are asked of: how a domain becomes an address, and how what came
+    // back becomes an answer. Each source has its own jobs and pacing, so that one that refuses
+    // slows no other.
+    struct Lane
+    {
+        QString name;
+        std::function<QString(QStringView domain)> addressFor;
+        // Called only for a fetch that brought a page (a refusal does not count as one).
+        std::function<Answer(const FetchResult &fetch, QStringView domain)> answerOf;
+        int jobs = -1;    // -1: the settings' jobs
+        int delayMs = -1; // -1: the settings' delay
+    };
+
+    // How a site has made the run slow down, for a progress line.
     struct Pacing
     {
         // The site refused with 429 or 503 and the run has not yet come back to delayMs.
@@ -92,12 +107,19 @@ public:
     // The domain at a 1-based index of the run.
     using DomainAt = std::function<QString(int index)>;
 
-    // Asks the lookup site at lookupHost (optionally with :port).
+    // Asks the lookup site at lookupHost (optionally with :port): its page "/search/<domain>",
+    // read by its markers. setLanes() gives other sources instead.
     BatchRun(PageFetcher &fetcher, QString lookupHost, QObject *parent = nullptr);
     ~BatchRun() override;
 
     void setSettings(const Settings &settings) { m_settings = settings; }
     const Settings &settings() const { return m_settings; }
+    // The sources, in the order a row is passed on: the first answer registered, unregistered
+    // or deleted is the row's; an unknown answer or no page (after the source's own retries)
+    // passes the row to the next source. Takes effect at the next start().
+    void setLanes(std::vector<Lane> lanes) { m_lanes = std::move(lanes); }
+    // The page source at lookupHost, as the constructor sets it.
+    static Lane pageLane(const QString &lookupHost);
 
     // Starts a run over the domains at indexes 1 to count, in that order. The first row is
     // started from the event loop, after what is pending there. Does nothing unless idle.
@@ -117,6 +139,7 @@ public:
     int rowsInFlight() const { return static_cast<int>(m_inFlight.size()); }
     // Requests sent, retries included.
     int requestsSent() const { return m_requestsSent; }
+    // The pacing of the source the site has slowed most (of the first source when none is).
     Pacing pacing() const;
 
     // The row that has waited longest for its answer now, its retries included; index 0 when
@@ -132,7 +155,7 @@ public:
 Q_SIGNALS:
     // Before the row is asked for the first time. A stop or cancel from here leaves it unasked.
     void rowStarting(int index);
-    // A request for the row goes out (the first, or a retry).
+    // A request for the row goes out (the first, a retry, or one to the next source).
     void rowAsked(int index);
     // The row's lookup has ended: with a verdict from its page, or without a page after its
     // last try. The answer carries the requests made for it and when it came.
@@ -143,10 +166,13 @@ Q_SIGNALS:
     void finished(BatchRun::Outcome outcome);
 
 private:
+    // A row's next turn: another try at the same source after a pause, or its first at the
+    // next source.
     struct Retry
     {
         int index;
-        int attempt; // the try this will be, 1 for the first retry
+        int lane;
+        int attempt; // the try at this source it will be, 0 for the first
         qint64 dueMs;
         Answer lastAnswer;   // what the row ends with if it is not tried again
         qint64 firstStartMs; // when its first try started
@@ -154,19 +180,38 @@ private:
     struct Asked
     {
         int index;
-        int attempt; // 0 for the first try
+        int lane;
+        int attempt;  // the try at this source, 0 for the first
+        int requests; // made for the row before this one
         PageFetcher::FetchId fetch;
         qint64 startedMs;
         qint64 firstStartMs; // when the row's first try started
     };
+    // A source's own pace and load.
+    struct LaneState
+    {
+        int jobs = 1;
+        int delayMs = 0;
+        int inFlight = 0;
+        qint64 lastStartMs = -1;
+        // The spacing between request starts in force, delayMs unless the site asked for more.
+        int spacingMs = 0;
+        // No request starts before this; -1 when the site asked for no wait.
+        qint64 waitUntilMs = -1;
+        // When the source last slowed down; answers to requests started before tell nothing new.
+        qint64 slowedAtMs = -1;
+    };
 
     void schedulePump();
     void pump();
-    void ask(int index, int attempt, qint64 firstStartMs = -1);
+    // Starts what the source may start now; the time of its next chance, or -1 for none.
+    qint64 pumpLane(int lane, qint64 now);
+    void ask(int index, int lane, int attempt, int requests, qint64 firstStartMs);
     void answered(quint64 token, FetchResult fetch);
-    // Slows the run down for a refusal of a request started at startedMs, or brings it a step
-    // back for an answer without one.
-    void paceAfter(const FetchResult &fetch, bool refused, qint64 startedMs);
+    // Slows the source down for a refusal of a request started at startedMs, or brings it a
+    // step back for an answer without one.
+    void paceAfter(LaneState &lane, const FetchResult &fetch, bool refused, qint64 startedMs);
+    Pacing pacingOf(const LaneState &lane) const;
     void endRow(int index, const Answer &answer);
     // The run's time that many milliseconds from now, never earlier.
     qint64 msFromNow(qint64 ms) const;
@@ -176,7 +221,8 @@ private:
 
     PageFetcher &m_fetcher;
     DomainAt m_domainAt;
-    const QString m_lookupHost;
+    std::vector<Lane> m_lanes;
+    std::vector<LaneState> m_laneStates;
     Settings m_settings;
     State m_state = State::Idle;
     int m_next = 0;
@@ -186,13 +232,6 @@ private:
     quint64 m_lastToken = 0;
     std::vector<Retry> m_retries;
     QElapsedTimer m_clock;
-    qint64 m_lastStartMs = -1;
-    // The spacing between request starts in force, delayMs unless the site asked for less.
-    int m_spacingMs = 0;
-    // No request starts before this; -1 when the site asked for no wait.
-    qint64 m_waitUntilMs = -1;
-    // When the run last slowed down; answers to requests started before it tell nothing new.
-    qint64 m_slowedAtMs = -1;
     // The fetcher's body cap before the run set its own.
     qsizetype m_bodyCapBefore = 0;
     // Wakes the run when the delay between starts or a retry's pause has passed.

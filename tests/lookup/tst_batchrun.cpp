@@ -36,11 +36,12 @@ QStringList domainsNamed(int count)
     return domains;
 }
 
-// What the page said, without the attempts and the time the answer also carries.
+// What the page said, without the attempts, the time and the source the answer also carries.
 Answer verdictOf(Answer answer)
 {
     answer.attempts = 0;
     answer.answeredAtMs = 0;
+    answer.source.clear();
     return answer;
 }
 
@@ -70,6 +71,7 @@ struct Fixture
                              verdicts.insert(position, verdictOf(answer));
                              attempts.insert(position, answer.attempts);
                              answeredAt.insert(position, answer.answeredAtMs);
+                             sources.insert(position, answer.source);
                              pacings.append(run.pacing());
                          });
         QObject::connect(
@@ -93,6 +95,7 @@ struct Fixture
     QHash<int, Answer> verdicts;   // by position
     QHash<int, int> attempts;      // by position
     QHash<int, qint64> answeredAt; // by position
+    QHash<int, QString> sources;   // by position
     QHash<int, Answer> cutOff;     // by position
     // The run's pacing as each row ended, in that order.
     QList<BatchRun::Pacing> pacings;
@@ -321,9 +324,11 @@ void TestBatchRun::everyRowGetsItsOwnAnswer()
     QCOMPARE(f.verdicts.value(3).kind, Answer::Kind::NoPage);
     QCOMPARE(f.verdicts.value(3).reason, NoPageReason::EmptyAnswer);
     QCOMPARE(f.run.counts().of(Answer::Kind::Registered), 4);
-    // Each answer says when it came.
-    for (int position = 1; position <= 6; ++position)
+    // Each answer says when it came, and which source gave it.
+    for (int position = 1; position <= 6; ++position) {
         QVERIFY(f.answeredAt.value(position) > 0);
+        QCOMPARE(f.sources.value(position), u"page"_s);
+    }
     QCOMPARE(f.run.counts().of(Answer::Kind::Unregistered), 1);
     QCOMPARE(f.run.state(), BatchRun::State::Idle);
     QCOMPARE(f.fetcher.fetchesInFlight(), 0);

@@ -244,6 +244,73 @@ QByteArray gzipOfBlankMebibytes(int blocks)
 
 } // namespace
 
+// A source that answers every lookup the same way, and counts when each arrived.
+class ScriptedSite
+{
+public:
+    enum class Says { Registered, Unregistered, Unknown, Busy, Empty, TooManyRequests };
+
+    explicit ScriptedSite(Says says) : m_says(says)
+    {
+        m_server.server().Get(
+            R"(/search/(.*))", [this](const httplib::Request &, httplib::Response &response) {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_arrivals.append(double(m_clock.elapsed()));
+                }
+                switch (m_says) {
+                case Says::Registered:
+                    response.set_content(LookupSite::registeredPage(u"京ICP备7号"_s).toStdString(),
+                                         "text/html; charset=utf-8");
+                    break;
+                case Says::Unregistered:
+                    response.set_content("<p>未备案</p>", "text/html; charset=utf-8");
+                    break;
+                case Says::Unknown:
+                    response.set_content("<p>nothing to read</p>", "text/html; charset=utf-8");
+                    break;
+                case Says::Busy:
+                case Says::TooManyRequests:
+                    response.status = m_says == Says::Busy ? 503 : 429;
+                    response.set_header("Retry-After", "1");
+                    response.set_content("<p>busy</p>", "text/html; charset=utf-8");
+                    break;
+                case Says::Empty:
+                    break;
+                }
+            });
+        m_clock.start();
+        m_server.start();
+    }
+
+    QString host() const { return m_server.host(); }
+    QList<double> arrivals() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_arrivals;
+    }
+
+private:
+    const Says m_says;
+    LocalHttpServer m_server;
+    QElapsedTimer m_clock;
+    mutable std::mutex m_mutex;
+    QList<double> m_arrivals;
+};
+
+Q_DECLARE_METATYPE(ScriptedSite::Says)
+Q_DECLARE_METATYPE(Answer)
+
+// Two page sources, each named after its place in the order.
+std::vector<BatchRun::Lane> twoSources(const ScriptedSite &first, const ScriptedSite &second)
+{
+    BatchRun::Lane a = BatchRun::pageLane(first.host());
+    a.name = u"first"_s;
+    BatchRun::Lane b = BatchRun::pageLane(second.host());
+    b.name = u"second"_s;
+    return {a, b};
+}
+
 class TestBatchRun : public QObject
 {
     Q_OBJECT
@@ -266,6 +333,9 @@ private Q_SLOTS:
     void answersThatStayPages();
     void siteLimitingTheRateSlowsTheRun();
     void manyJobsShareTheBodyBudget();
+    void fallbackToTheNextSource_data();
+    void fallbackToTheNextSource();
+    void oneSourceRefusingSlowsNoOther();
 };
 
 void TestBatchRun::everyRowGetsItsOwnAnswer_data()
@@ -716,6 +786,78 @@ void TestBatchRun::manyJobsShareTheBodyBudget()
     QVERIFY(residentBefore > 0 && peak > 0);
     const qint64 grown = peak - residentBefore;
     QVERIFY2(grown < kMemoryBound, qPrintable(u"grew by %1 MiB"_s.arg(grown >> 20)));
+}
+
+void TestBatchRun::fallbackToTheNextSource_data()
+{
+    using Says = ScriptedSite::Says;
+    QTest::addColumn<Says>("first");
+    QTest::addColumn<Says>("second");
+    QTest::addColumn<Answer>("expected"); // without attempts and time
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("askedOfSecond");
+
+    const Answer registered = Answer::registered(u"京ICP备7号"_s);
+    QTest::newRow("the first answers")
+        << Says::Registered << Says::Unregistered << registered << u"first"_s << 0;
+    QTest::newRow("unregistered is an answer too")
+        << Says::Unregistered << Says::Registered << Answer::of(Answer::Kind::Unregistered)
+        << u"first"_s << 0;
+    QTest::newRow("first unknown, second registered")
+        << Says::Unknown << Says::Registered << registered << u"second"_s << 1;
+    QTest::newRow("first refuses, second registered")
+        << Says::Busy << Says::Registered << registered << u"second"_s << 1;
+    QTest::newRow("first without a page, second unknown")
+        << Says::Empty << Says::Unknown << Answer::of(Answer::Kind::Unknown) << u"second"_s << 1;
+    QTest::newRow("both fail: the last one's reason")
+        << Says::Unknown << Says::Busy << noPage(NoPageReason::HttpStatus, 503) << u"second"_s << 1;
+}
+
+void TestBatchRun::fallbackToTheNextSource()
+{
+    QFETCH(ScriptedSite::Says, first);
+    QFETCH(ScriptedSite::Says, second);
+    QFETCH(Answer, expected);
+    QFETCH(QString, source);
+    QFETCH(int, askedOfSecond);
+    const ScriptedSite a(first);
+    const ScriptedSite b(second);
+    Fixture f(a.host(), domainsNamed(1));
+    f.run.setLanes(twoSources(a, b));
+    f.runAll({.retries = 0, .refusalsAreNoPage = true});
+    QTRY_COMPARE(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete});
+
+    QCOMPARE(f.verdicts.value(1), expected);
+    QCOMPARE(f.sources.value(1), source);
+    QCOMPARE(f.attempts.value(1), 1 + askedOfSecond);
+    QCOMPARE(a.arrivals().size(), 1);
+    QCOMPARE(b.arrivals().size(), askedOfSecond);
+    // Started once, whatever sources it passes through.
+    QCOMPARE(f.started, QList<int>{1});
+}
+
+void TestBatchRun::oneSourceRefusingSlowsNoOther()
+{
+    // Every row is unknown at the first source, and the second refuses every one with 429: the
+    // second slows down to a request a second or slower, the first keeps its own pace.
+    const ScriptedSite a(ScriptedSite::Says::Unknown);
+    const ScriptedSite b(ScriptedSite::Says::TooManyRequests);
+    Fixture f(a.host(), domainsNamed(4));
+    f.run.setLanes(twoSources(a, b));
+    f.runAll({.retries = 0, .refusalsAreNoPage = true});
+    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<BatchRun::Outcome>{BatchRun::Outcome::Complete},
+                              30000);
+
+    const QList<double> first = a.arrivals();
+    const QList<double> second = b.arrivals();
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(second.size(), 4);
+    for (qsizetype i = 1; i < second.size(); ++i)
+        QVERIFY2(second[i] - second[i - 1] >= 900, qPrintable(QString::number(second[i])));
+    // The first source asked every row before the second had slowly got through two of them.
+    QVERIFY2(first.last() < second[2] - 900, qPrintable(QString::number(first.last())));
+    for (int position = 1; position <= 4; ++position)
+        QCOMPARE(f.verdicts.value(position), noPage(NoPageReason::HttpStatus, 429));
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

@@ -184,7 +184,7 @@ void DomainListModel::removeRowAt(int position)
         return;
     const int row = position - 1;
     beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
+    DomainRow::removeAt(m_rows, std::size_t(row));
     endRemoveRows();
     // Every row after the removed one now shows a number one smaller.
     if (row < count())

@@ -80,6 +80,20 @@ void DomainRow::release()
     m_bits = 0;
 }
 
+static_assert(sizeof(DomainRow) == sizeof(std::uintptr_t));
+
+void DomainRow::removeAt(std::vector<DomainRow> &rows, std::size_t index)
+{
+    rows[index].release();
+    DomainRow *const first = rows.data() + index;
+    DomainRow *const last = rows.data() + rows.size() - 1;
+    for (DomainRow *row = first; row != last; ++row)
+        row->m_bits = row[1].m_bits;
+    // The last place's row has moved; it must not be released as it goes.
+    last->m_bits = 0;
+    rows.pop_back();
+}
+
 DomainRow::DomainRow(const DomainRow &other)
 {
     *this = other;

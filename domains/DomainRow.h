@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 // Column keys of a domain row, in display order.
 enum class Column { bh = 0, ym = 1, bei = 2, zt = 3 };
@@ -47,6 +48,11 @@ public:
     void setText(Column column, QStringView text);
     // The cell as it is kept, in UTF-8, for readers that walk a million rows.
     QByteArrayView utf8(Column column) const;
+
+    // Removes rows[index], the rows behind it moving up one place. A row is one word, so they
+    // move as plain words: removing from the middle of a million rows is one memmove, not half
+    // a million move-assignments.
+    static void removeAt(std::vector<DomainRow> &rows, std::size_t index);
 
 private:
     // The block starts with the three cells' byte lengths, each in 7-bit groups (low group

@@ -29,10 +29,13 @@ public:
     // The bytes a row of this domain takes when placed in storage of its list: an even number,
     // so that rows placed one after another keep even addresses.
     static qsizetype placedSize(QByteArrayView domain);
+    // What `rows` rows whose domains have textBytes bytes in all take at most when placed, known
+    // without looking at each: an import sizes its storage from this before its one walk.
+    static qsizetype placedSizeAtMost(qsizetype rows, qsizetype textBytes);
     // A row whose block is written at `at` (placedSize(domain) bytes at an even address) in
-    // storage that outlives the row and that the row never frees. Writing a cell later moves
-    // the row into a block of its own.
-    static DomainRow placedAt(char *at, QByteArrayView domain);
+    // storage that outlives the row and that the row never frees; `at` is moved past the
+    // block. Writing a cell later moves the row into a block of its own.
+    static DomainRow placedAt(char *&at, QByteArrayView domain);
 
     ~DomainRow() { release(); }
     DomainRow(DomainRow &&other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }

@@ -37,7 +37,12 @@ public:
     // block. Writing a cell later moves the row into a block of its own.
     static DomainRow placedAt(char *&at, QByteArrayView domain);
 
-    ~DomainRow() { release(); }
+    ~DomainRow()
+    {
+        // Inline, for the many rows that have moved away or were placed and own no block.
+        if (m_bits != 0 && !(m_bits & kPlaced))
+            release();
+    }
     DomainRow(DomainRow &&other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
     DomainRow &operator=(DomainRow &&other) noexcept;
     DomainRow(const DomainRow &other);

@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr quint64 kOnes = 0x0101010101010101ULL;
@@ -21,16 +25,29 @@ constexpr quint64 zeroBytes(quint64 word)
     return (word - kOnes) & ~word & kHighBits;
 }
 
-// The first CR or LF from at on, or end. The bytes looked at (a few past the line end, never
-// past end) are or-ed into seen, so that a line's bytes beyond ASCII show in its high bits.
-// Lines are short and mostly ASCII, so eight bytes are looked at a time.
+// The first CR or LF from at on, or end. Whether a byte beyond ASCII was among the bytes looked
+// at (a few past the line end perhaps, never past end) is or-ed into seen as a nonzero value.
+// Lines are short and mostly ASCII, so sixteen or eight bytes are looked at a time.
 inline const char *lineEndFrom(const char *at, const char *end, quint64 &seen)
 {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        seen |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        const auto lineEnds = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (lineEnds)
+            return at + std::countr_zero(lineEnds);
+        at += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         while (end - at >= 8) {
             quint64 word;
             std::memcpy(&word, at, sizeof word);
-            seen |= word;
+            seen |= word & kHighBits;
             const quint64 lineEnds =
                 zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
             if (lineEnds)
@@ -41,7 +58,7 @@ inline const char *lineEndFrom(const char *at, const char *end, quint64 &seen)
     for (; at != end; ++at) {
         if (*at == '\r' || *at == '\n')
             return at;
-        seen |= static_cast<unsigned char>(*at);
+        seen |= static_cast<unsigned char>(*at) & 0x80;
     }
     return at;
 }
@@ -72,10 +89,33 @@ LineScan scanLines(QByteArrayView bytes, bool checkUtf8)
     LineScan scan;
     const char *at = bytes.data();
     const char *const end = at + bytes.size();
+#ifdef __SSE2__
+    // While the bytes are ASCII (or need no check), the line ends are counted sixteen bytes at
+    // a time with no branch per line: every CR, and every LF that does not follow a CR.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    unsigned crBefore = 0;
+    while (end - at >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        if (checkUtf8 && _mm_movemask_epi8(chunk) != 0)
+            break;
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        scan.lines += std::popcount(crs) + std::popcount(lfs & ~((crs << 1) | crBefore));
+        crBefore = crs >> 15;
+        at += 16;
+    }
+    // The line walk below goes on from here, perhaps in the middle of a line: it counts the
+    // line end it finds first, which the count above has not.
+    if (crBefore && at != end && *at == '\n')
+        ++at;
+    if (at == end && at != bytes.data() && at[-1] != '\r' && at[-1] != '\n')
+        ++scan.lines;
+#endif
     while (at != end) {
         quint64 seen = 0;
         const char *const lineEnd = lineEndFrom(at, end, seen);
-        if (checkUtf8 && (seen & kHighBits)) {
+        if (checkUtf8 && seen != 0) {
             scan.beyondAscii = true;
             if (!QByteArrayView(at, lineEnd).isValidUtf8()) {
                 scan.validUtf8 = false;

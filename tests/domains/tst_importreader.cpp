@@ -4,6 +4,7 @@
 #include "platform/AnsiText.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -253,6 +255,25 @@ void TestImportReader::sameRowsAsThePlainReading_data()
                                                            "a\0\n\0b",
                                                            7);
     QTest::newRow("utf-16 be mark") << QByteArray::fromHex("feff4e2d002e0063006e000d000a007a");
+
+    QTest::newRow("sixteen bytes without a line end") << QByteArray("abcdefgh12345678");
+    QTest::newRow("thirty-two bytes ending in cr lf") << QByteArray(30, 'a') + "\r\n";
+    QTest::newRow("cr lf across sixteen bytes, then gbk")
+        << QByteArray(15, 'a') + "\r\n\xd6\xd0.cn" + QByteArray(20, 'b');
+    QTest::newRow("cr lf across sixteen bytes, then utf-8")
+        << QByteArray(15, 'a') + "\r\n" + chinese + "\r\n" + QByteArray(16, 'b');
+    QTest::newRow("gbk deep in a long line") << QByteArray(40, 'a') + "\xd6\xd0\r\nb";
+
+    // Mixtures of the bytes that matter, from a fixed seed so that a failure comes back.
+    QRandomGenerator random(20261213);
+    const QByteArray pieces[] = {"a", "b.cn", "\r", "\n", "\r\n", "\xd6\xd0", chinese, "\xe4\xb8"};
+    for (int row = 0; row < 200; ++row) {
+        QByteArray bytes;
+        const int count = random.bounded(1, 60);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random.bounded(int(std::size(pieces)))];
+        QTest::addRow("mixture %d", row) << bytes;
+    }
 
     // Every line end, and a character beyond ASCII, at every place in a word.
     const std::pair<const char *, const char *> lineEnds[] = {

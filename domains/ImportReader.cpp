@@ -5,7 +5,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 

@@ -90,25 +90,42 @@ LineScan scanLines(QByteArrayView bytes, bool checkUtf8)
     const char *const end = at + bytes.size();
 #ifdef __SSE2__
     // While the bytes are ASCII (or need no check), the line ends are counted sixteen bytes at
-    // a time with no branch per line: every CR, and every LF that does not follow a CR.
+    // a time with no branch per line: every CR, and every LF that does not follow a CR. Each
+    // byte's count is kept in its own lane and the lanes are added up before one can overflow.
+    const char *const begin = at;
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    unsigned crBefore = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const auto addLanes = [&](__m128i &lanes) {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        scan.lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+        lanes = zero;
+    };
+    __m128i lanes = zero;
+    int chunksInLanes = 0;
     while (end - at >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         if (checkUtf8 && _mm_movemask_epi8(chunk) != 0)
             break;
-        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
-        scan.lines += std::popcount(crs) + std::popcount(lfs & ~((crs << 1) | crBefore));
-        crBefore = crs >> 15;
+        const __m128i before = at == begin
+                                   ? _mm_slli_si128(chunk, 1)
+                                   : _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - 1));
+        const __m128i lineEnds =
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, cr),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(chunk, lf)));
+        lanes = _mm_sub_epi8(lanes, lineEnds);
+        if (++chunksInLanes == 255) {
+            addLanes(lanes);
+            chunksInLanes = 0;
+        }
         at += 16;
     }
+    addLanes(lanes);
     // The line walk below goes on from here, perhaps in the middle of a line: it counts the
     // line end it finds first, which the count above has not.
-    if (crBefore && at != end && *at == '\n')
+    if (at != begin && at != end && at[-1] == '\r' && *at == '\n')
         ++at;
-    if (at == end && at != bytes.data() && at[-1] != '\r' && at[-1] != '\n')
+    if (at == end && at != begin && at[-1] != '\r' && at[-1] != '\n')
         ++scan.lines;
 #endif
     while (at != end) {

@@ -262,6 +262,9 @@ void TestImportReader::sameRowsAsThePlainReading_data()
         << QByteArray(15, 'a') + "\r\n\xd6\xd0.cn" + QByteArray(20, 'b');
     QTest::newRow("cr lf across sixteen bytes, then utf-8")
         << QByteArray(15, 'a') + "\r\n" + chinese + "\r\n" + QByteArray(16, 'b');
+    QTest::newRow("ten thousand line ends") << QByteArray(10000, '\n');
+    QTest::newRow("ten thousand cr lf") << QByteArray("\r\n").repeated(10000);
+    QTest::newRow("many short ascii lines") << QByteArray("a.cn\r\nb.cn\n\r").repeated(3000);
     QTest::newRow("gbk deep in a long line") << QByteArray(40, 'a') + "\xd6\xd0\r\nb";
 
     // Mixtures of the bytes that matter, from a fixed seed so that a failure comes back.

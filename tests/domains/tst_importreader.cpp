@@ -300,6 +300,9 @@ void TestImportReader::sameRowsAsThePlainReading()
 {
     QFETCH(QByteArray, bytes);
     const QStringList expected = plainReading(bytes);
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    QCOMPARE(holdsUtf8Characters(bytes), beyondAscii && QByteArrayView(bytes).isValidUtf8());
 
     const ImportFile decoded = decodeImportFile(bytes);
     QVERIFY(decoded.ok());

@@ -22,35 +22,45 @@ log=$work/log
 
 "$bin/bench_list" prepare "$work"
 load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)
+# Each benchmark's status is checked on its own: a failing one ends the script with its log,
+# rather than leaving its row "not measured" behind a later one's success.
+measure() {
+    "$@" >>"$results" 2>>"$log" || {
+        local status=$?
+        cat "$log" >&2
+        echo "bench: failed with status $status: $*" >&2
+        exit 1
+    }
+}
+
 for ((run = 1; run <= runs; run++)); do
     echo "bench: run $run of $runs" >&2
-    {
-        "$bin/bench_list" import "$work"
-        "$bin/bench_list" export "$work"
-        "$bin/bench_list" memory "$work"
-        "$bin/bench_list" delete
-        "$bin/bench_list" clear
-        "$bin/bench_lookup" fetch
-        "$bin/bench_batch" run
-        "$bin/bench_batch" wait
-        "$bin/bench_batch" click
-        "$bin/bench_headless" jobs1 "$build/app/beian-batch-cli"
-        "$bin/bench_headless" jobs16 "$build/app/beian-batch"
-        "$bin/bench_headless" memory "$work"
-        "$bin/bench_headless" write "$work"
-        "$bin/bench_headless" jobs64 "$build/app/beian-batch-cli"
-        "$bin/bench_headless" killed "$build/app/beian-batch-cli"
-        "$bin/bench_headless" killed-hanging "$build/app/beian-batch-cli"
-        xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
-    } >>"$results" 2>>"$log" || { cat "$log" >&2; exit 1; }
+    measure "$bin/bench_list" import "$work"
+    measure "$bin/bench_list" export "$work"
+    measure "$bin/bench_list" memory "$work"
+    measure "$bin/bench_list" delete
+    measure "$bin/bench_list" clear
+    measure "$bin/bench_lookup" fetch
+    measure "$bin/bench_batch" run
+    measure "$bin/bench_batch" wait
+    measure "$bin/bench_batch" click
+    measure "$bin/bench_headless" jobs1 "$build/app/beian-batch-cli"
+    measure "$bin/bench_headless" jobs16 "$build/app/beian-batch"
+    measure "$bin/bench_headless" memory "$work"
+    measure "$bin/bench_headless" write "$work"
+    measure "$bin/bench_headless" jobs64 "$build/app/beian-batch-cli"
+    measure "$bin/bench_headless" killed "$build/app/beian-batch-cli"
+    measure "$bin/bench_headless" killed-hanging "$build/app/beian-batch-cli"
+    measure xvfb-run -a "$bin/bench_startup" "$build/app/beian-batch"
 done
 
 load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)
 cores=$(nproc)
 model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo | head -n 1)
 
-# Rows: number|what|our key|reference key (or -)|unit|goal: "ratio N" or "max N"
-awk -v cores="$cores" -v model="$model" -v runs="$runs" -v load="$load_start / $load_end" '
+# Rows: number|what|our key|reference key (or -)|unit|goal: "ratio N" or "max N". A row that
+# no benchmark reported fails the script too, after the table.
+if ! awk -v cores="$cores" -v model="$model" -v runs="$runs" -v load="$load_start / $load_end" '
 function median(key,    n, i, j, t, v) {
     n = count[key]
     if (n == 0) return ""
@@ -69,6 +79,7 @@ BEGIN { FS = " " }
     goaltext = goal[1] == "ratio" ? "at most " goal[2] " x" : "at most " goal[2] " " f[5]
     if (ours == "") {
         printf "| %s | %s | not measured | | | %s | |\n", f[1], f[2], goaltext
+        missing = missing " " f[1]
         next
     }
     if (goal[1] == "ratio") {
@@ -86,6 +97,10 @@ BEGIN { FS = " " }
 END {
     printf "\n%s cores, %s; each figure the median of %s runs\n", cores, model, runs
     printf "load average (1, 5, 15 min) at the start / at the end: %s\n", load
+    if (missing != "") {
+        printf "bench: rows not measured:%s\n", missing > "/dev/stderr"
+        exit 1
+    }
 }
 ' "$results" - <<'ROWS' | { printf '| # | what | ours | reference | ratio | goal | result |\n|---|---|---|---|---|---|---|\n'; cat; }
 1|import of 1,000,000 lines until they are in the list (reference: iconv GB18030 to UTF-8)|import_ms|import_iconv_ms|ms|ratio 5
@@ -107,3 +122,7 @@ END {
 14|rows a SIGKILL at a random moment loses, site answering in 50 ms, --jobs 4 (reference: the rows of the last second and those in flight)|headless_kill_lost_rows|headless_kill_bound_rows|rows|ratio 1
 15|the same with one row the site never answers (reference: as row 14)|headless_kill_hang_lost_rows|headless_kill_hang_bound_rows|rows|ratio 1
 ROWS
+then
+    cat "$log" >&2
+    exit 1
+fi

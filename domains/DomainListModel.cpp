@@ -87,6 +87,19 @@ char *allocateRowStorage(qsizetype bytes)
 #endif
 }
 
+qsizetype textSize(const ImportLines &lines)
+{
+    return lines.textSize();
+}
+
+qsizetype textSize(const QList<QByteArrayView> &lines)
+{
+    qsizetype size = 0;
+    for (QByteArrayView line : lines)
+        size += line.size();
+    return size;
+}
+
 } // namespace
 
 qint64 DomainListModel::bytesToAppend(qsizetype rows, qsizetype textBytes) const
@@ -108,13 +121,14 @@ template<class List> bool DomainListModel::appendAll(const List &domains)
     // memory leaves the list and its views as they were.
     std::vector<DomainRow> converted;
     std::unique_ptr<char, FreeStorage> storage;
+    [[maybe_unused]] qsizetype storageSize = 0;
     if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>) {
-        // The rows of an import are placed one after another in one piece of storage.
-        qsizetype bytes = 0;
-        for (QByteArrayView domain : domains)
-            bytes += DomainRow::placedSize(domain);
-        if (bytes > 0) {
-            storage.reset(allocateRowStorage(bytes));
+        // The rows of an import are placed one after another in one piece of storage, sized
+        // from the text's length so that the lines are walked once, as they are placed. What
+        // is left over at the end is never touched, so it takes no memory.
+        storageSize = DomainRow::placedSizeAtMost(domains.size(), textSize(domains));
+        if (storageSize > 0) {
+            storage.reset(allocateRowStorage(storageSize));
             if (!storage)
                 throw std::bad_alloc();
         }
@@ -130,10 +144,9 @@ template<class List> bool DomainListModel::appendAll(const List &domains)
     beginInsertRows({}, first, first + static_cast<int>(domains.size()) - 1);
     if constexpr (std::is_same_v<typename List::value_type, QByteArrayView>) {
         char *at = storage.get();
-        for (QByteArrayView domain : domains) {
+        for (QByteArrayView domain : domains)
             m_rows.push_back(DomainRow::placedAt(at, domain));
-            at += DomainRow::placedSize(domain);
-        }
+        Q_ASSERT(at <= storage.get() + storageSize);
         if (storage)
             m_storage.push_back(std::move(storage));
     } else {
@@ -184,7 +197,7 @@ void DomainListModel::removeRowAt(int position)
         return;
     const int row = position - 1;
     beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
+    DomainRow::removeAt(m_rows, std::size_t(row));
     endRemoveRows();
     // Every row after the removed one now shows a number one smaller.
     if (row < count())

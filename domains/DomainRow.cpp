@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -50,16 +51,33 @@ qsizetype DomainRow::placedSize(QByteArrayView domain)
     return size + (size & 1);
 }
 
-DomainRow DomainRow::placedAt(char *at, QByteArrayView domain)
+qsizetype DomainRow::placedSizeAtMost(qsizetype rows, qsizetype textBytes)
+{
+    // A domain of n bytes has a length of at most 1 + n / 128 bytes, and of ten at most, and
+    // two more of zero; evening up adds one at most.
+    return textBytes + 3 * rows + std::min(10 * rows, rows + textBytes / 128);
+}
+
+DomainRow DomainRow::placedAt(char *&at, QByteArrayView domain)
 {
     DomainRow row;
     if (domain.isEmpty())
         return row;
-    char *out = writeLength(at, domain.size());
-    out = writeLength(out, 0);
-    out = writeLength(out, 0);
+    char *out = at;
+    if (domain.size() < 0x80) {
+        // The lengths of nearly every domain, written without the general loop.
+        *out++ = static_cast<char>(domain.size());
+        *out++ = 0;
+        *out++ = 0;
+    } else {
+        out = writeLength(out, domain.size());
+        out = writeLength(out, 0);
+        out = writeLength(out, 0);
+    }
     std::memcpy(out, domain.data(), domain.size());
+    out += domain.size();
     row.m_bits = reinterpret_cast<std::uintptr_t>(at) | kPlaced;
+    at = out + ((out - at) & 1);
     return row;
 }
 
@@ -78,6 +96,20 @@ void DomainRow::release()
     if (m_bits != 0 && !(m_bits & kPlaced))
         delete[] reinterpret_cast<char *>(m_bits);
     m_bits = 0;
+}
+
+static_assert(sizeof(DomainRow) == sizeof(std::uintptr_t));
+
+void DomainRow::removeAt(std::vector<DomainRow> &rows, std::size_t index)
+{
+    rows[index].release();
+    DomainRow *const first = rows.data() + index;
+    DomainRow *const last = rows.data() + rows.size() - 1;
+    for (DomainRow *row = first; row != last; ++row)
+        row->m_bits = row[1].m_bits;
+    // The last place's row has moved; it must not be released as it goes.
+    last->m_bits = 0;
+    rows.pop_back();
 }
 
 DomainRow::DomainRow(const DomainRow &other)

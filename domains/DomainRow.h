@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 // Column keys of a domain row, in display order.
 enum class Column { bh = 0, ym = 1, bei = 2, zt = 3 };
@@ -28,12 +29,20 @@ public:
     // The bytes a row of this domain takes when placed in storage of its list: an even number,
     // so that rows placed one after another keep even addresses.
     static qsizetype placedSize(QByteArrayView domain);
+    // What `rows` rows whose domains have textBytes bytes in all take at most when placed, known
+    // without looking at each: an import sizes its storage from this before its one walk.
+    static qsizetype placedSizeAtMost(qsizetype rows, qsizetype textBytes);
     // A row whose block is written at `at` (placedSize(domain) bytes at an even address) in
-    // storage that outlives the row and that the row never frees. Writing a cell later moves
-    // the row into a block of its own.
-    static DomainRow placedAt(char *at, QByteArrayView domain);
+    // storage that outlives the row and that the row never frees; `at` is moved past the
+    // block. Writing a cell later moves the row into a block of its own.
+    static DomainRow placedAt(char *&at, QByteArrayView domain);
 
-    ~DomainRow() { release(); }
+    ~DomainRow()
+    {
+        // Inline, for the many rows that have moved away or were placed and own no block.
+        if (m_bits != 0 && !(m_bits & kPlaced))
+            release();
+    }
     DomainRow(DomainRow &&other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
     DomainRow &operator=(DomainRow &&other) noexcept;
     DomainRow(const DomainRow &other);
@@ -47,6 +56,11 @@ public:
     void setText(Column column, QStringView text);
     // The cell as it is kept, in UTF-8, for readers that walk a million rows.
     QByteArrayView utf8(Column column) const;
+
+    // Removes rows[index], the rows behind it moving up one place. A row is one word, so they
+    // move as plain words: removing from the middle of a million rows is one memmove, not half
+    // a million move-assignments.
+    static void removeAt(std::vector<DomainRow> &rows, std::size_t index);
 
 private:
     // The block starts with the three cells' byte lengths, each in 7-bit groups (low group

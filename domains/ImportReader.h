@@ -13,6 +13,8 @@
 // the line as it is.
 // The lines are views into the text, found as they are walked: a million lines cost neither a
 // million strings nor a list of them.
+struct ImportFile;
+enum class TextEncoding;
 class ImportLines
 {
 public:
@@ -52,11 +54,17 @@ public:
 
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
+    // The bytes of the text, line ends included: what the lines hold at most.
+    qsizetype textSize() const { return m_text.size(); }
     const_iterator begin() const { return const_iterator(m_text.begin(), m_text.end()); }
     const_iterator end() const { return const_iterator(m_text.end(), m_text.end()); }
     QList<QByteArrayView> toList() const { return QList<QByteArrayView>(begin(), end()); }
 
 private:
+    // The reader counts the lines in the same walk that tells UTF-8 from code page 936.
+    friend ImportFile decodeImportFile(QByteArray bytes, TextEncoding encoding);
+    ImportLines(QByteArrayView utf8, qsizetype count) : m_text(utf8), m_count(count) {}
+
     QByteArrayView m_text;
     qsizetype m_count = 0;
 };

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 class TestDomainListModel : public QObject
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void numberCannotBeWritten();
     void removeRenumbersTheRest();
     void removeOutOfRangeChangesNothing();
+    void removeKeepsEveryOtherRow_data();
+    void removeKeepsEveryOtherRow();
     void clearThenAppendStartsAtOne();
     void rowSurvivesCopyAndLongText();
     void shownTextIsTheStartOfALongCell_data();
@@ -161,6 +165,66 @@ void TestDomainListModel::removeRenumbersTheRest()
     QCOMPARE(model.count(), 2);
     QCOMPARE(model.cell(1, Column::ym), u"r3"_s);
     QCOMPARE(model.cell(2, Column::bh), u"2"_s);
+}
+
+void TestDomainListModel::removeKeepsEveryOtherRow_data()
+{
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("first row") << 1;
+    QTest::newRow("typed row among imported ones") << 2;
+    QTest::newRow("imported row with a result") << 4;
+    QTest::newRow("empty imported row") << 5;
+    QTest::newRow("middle of the long tail") << 40;
+    QTest::newRow("last row") << 105;
+}
+
+void TestDomainListModel::removeKeepsEveryOtherRow()
+{
+    // Rows of every kind (typed, placed by an import, written after the import, empty) around
+    // the removed one: each of the others keeps its cells and its storage, and the removed
+    // one's copy outlives the removal.
+    QFETCH(int, position);
+    DomainListModel model;
+    QByteArray text = "a.com\r\n\xe4\xb8\xad.cn\r\n\r\n"_ba;
+    for (int i = 0; i < 100; ++i)
+        text += "tail" + QByteArray::number(i) + ".com\n";
+    model.AppendRow(u"first.com");
+    model.AppendRow(u"typed.com");
+    model.appendUtf8Rows(ImportLines(text));
+    QCOMPARE(model.count(), 105);
+    model.setCell(4, Column::bei, u"京ICP备1号");
+    model.setCell(105, Column::zt, u"查询完毕");
+
+    QList<QStringList> before;
+    for (int p = 1; p <= model.count(); ++p)
+        before.append(
+            {model.cell(p, Column::ym), model.cell(p, Column::bei), model.cell(p, Column::zt)});
+    const DomainRow removedCopy = model.row(position);
+    const QStringList removedCells = before.at(position - 1);
+
+    model.removeRowAt(position);
+    before.removeAt(position - 1);
+    QCOMPARE(model.count(), 104);
+    for (int p = 1; p <= model.count(); ++p) {
+        QCOMPARE(model.cell(p, Column::bh), QString::number(p));
+        const QStringList cells = {model.cell(p, Column::ym), model.cell(p, Column::bei),
+                                   model.cell(p, Column::zt)};
+        QCOMPARE(cells, before.at(p - 1));
+    }
+
+    // The rows that moved up can still be written, and the list emptied and filled again.
+    const int moved = std::min(position, model.count());
+    model.setCell(moved, Column::bei, u"x");
+    QCOMPARE(model.cell(moved, Column::ym), before.at(moved - 1).at(0));
+    QCOMPARE(model.cell(moved, Column::bei), u"x"_s);
+    model.clear();
+    const QStringList copyCells = {removedCopy.text(Column::ym), removedCopy.text(Column::bei),
+                                   removedCopy.text(Column::zt)};
+    QCOMPARE(copyCells, removedCells);
+    QCOMPARE(model.count(), 0);
+    model.appendUtf8Rows(ImportLines("again"_ba));
+    QCOMPARE(model.cell(1, Column::ym), u"again"_s);
 }
 
 void TestDomainListModel::removeOutOfRangeChangesNothing()

@@ -1,12 +1,18 @@
+#include "domains/DomainListModel.h"
+#include "domains/ImportIntoList.h"
 #include "domains/ImportReader.h"
 #include "platform/AnsiText.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
+
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +25,43 @@ QStringList texts(const QList<QByteArrayView> &lines)
         result.append(utf8.decode(line));
     }
     return result;
+}
+
+// The import's rules written out plainly, a byte at a time, as the reader followed them before
+// it learnt to walk the bytes a word at a time: a mark decides; else valid UTF-8 holding a byte
+// beyond ASCII is UTF-8; else code page 936. CR LF, a lone CR or a lone LF ends a line.
+QStringList plainReading(const QByteArray &bytes)
+{
+    const auto reencoded = [](QStringDecoder::Encoding encoding, QByteArrayView from) {
+        QStringDecoder decoder(encoding);
+        return QString(decoder.decode(from)).toUtf8();
+    };
+    QByteArray utf8;
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        utf8 = reencoded(QStringDecoder::Utf8, QByteArrayView(bytes).sliced(3));
+    else if (bytes.startsWith("\xff\xfe"))
+        utf8 = reencoded(QStringDecoder::Utf16LE, QByteArrayView(bytes).sliced(2));
+    else if (bytes.startsWith("\xfe\xff"))
+        utf8 = reencoded(QStringDecoder::Utf16BE, QByteArrayView(bytes).sliced(2));
+    else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }) &&
+             QByteArrayView(bytes).isValidUtf8())
+        utf8 = bytes;
+    else
+        utf8 = AnsiText::decodeToUtf8(bytes);
+
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '\r' && utf8[i] != '\n')
+            continue;
+        lines.append(QByteArrayView(utf8).sliced(start, i - start));
+        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < utf8.size())
+        lines.append(QByteArrayView(utf8).sliced(start));
+    return texts(lines);
 }
 } // namespace
 
@@ -36,6 +79,8 @@ private Q_SLOTS:
     void unreadableFile();
     void saidEncoding_data();
     void saidEncoding();
+    void sameRowsAsThePlainReading_data();
+    void sameRowsAsThePlainReading();
 };
 
 void TestImportReader::lines_data()
@@ -163,6 +208,120 @@ void TestImportReader::saidEncoding()
     QFETCH(QString, line);
     const ImportFile read = decodeImportFile(bytes, encoding);
     QCOMPARE(texts(read.lines.toList()), QStringList{line});
+}
+
+void TestImportReader::sameRowsAsThePlainReading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray chinese = u"中文域名.cn"_s.toUtf8();
+    QByteArray manyUtf8Lines;
+    for (int i = 0; i < 2000; ++i)
+        manyUtf8Lines += chinese + QByteArray::number(i) + "\r\n";
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("only a line end") << QByteArray("\n");
+    QTest::newRow("only empty lines") << QByteArray("\r\n\n\r\r\n\n\r");
+    QTest::newRow("mixed line ends")
+        << QByteArray("a.com\r\nb.com\nc.com\rd.com\n\ne.com\r\r\nf.com\n\r");
+    QTest::newRow("final line without an end") << QByteArray("a.com\r\nb.com\r\nlast.com");
+    QTest::newRow("cr lf split between two words") << QByteArray("1234567\r\nabcdefg\r\nz");
+    QTest::newRow("cr as the very last byte") << QByteArray("abcdefgh12345678\r");
+    QTest::newRow("nul bytes in a line") << QByteArray("a\0b.com\r\n\0\n", 11);
+    QTest::newRow("long line") << QByteArray(300, 'x') + "\r\n" + QByteArray(20000, 'y');
+    QTest::newRow("utf-8 character split between two words")
+        << "abcdef"_ba + chinese + "\r\nxyzuvw"_ba + chinese;
+    QTest::newRow("utf-8 character of four bytes") << u"😀.cn\nb.cn\n"_s.toUtf8();
+    QTest::newRow("many utf-8 lines") << manyUtf8Lines;
+    QTest::newRow("invalid utf-8 late in a file") << manyUtf8Lines + "\xc0\xfd.cn\r\n";
+    QTest::newRow("utf-8 cut off at the very end") << manyUtf8Lines + "\xe4\xb8";
+    QTest::newRow("utf-8 cut off before a line end") << manyUtf8Lines + "\xe4\xb8\r\na.cn";
+    QTest::newRow("utf-16 surrogate written as utf-8") << QByteArray("a.cn\n\xed\xa0\x80.cn\n");
+    QTest::newRow("overlong utf-8") << QByteArray("a.cn\n\xc0\xaf.cn\n");
+    QTest::newRow("gbk right after a line end in the same word")
+        << QByteArray("ab\r\n\xd6\xd0.cn\r\nexample.cn");
+    QTest::newRow("gbk in the last bytes, no line end") << QByteArray("a.com\nb.com\n\xd6\xd0");
+    QTest::newRow("gbk euro sign") << QByteArray("\x80.cn\n");
+    QTest::newRow("utf-8 mark") << "\xef\xbb\xbf"_ba + chinese + "\r\nb.com\n"_ba;
+    QTest::newRow("utf-8 mark twice") << "\xef\xbb\xbf\xef\xbb\xbf"
+                                         "a.com\r\n"_ba;
+    QTest::newRow("utf-8 mark before invalid utf-8") << QByteArray("\xef\xbb\xbf\xc0\xfd.cn\n");
+    QTest::newRow("utf-8 mark alone") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("mark in the middle of a line") << "a"_ba + "\xef\xbb\xbf"_ba + "b.cn\n"_ba;
+    QTest::newRow("utf-16 le mark")
+        << QByteArray("\xff\xfe") +
+               QByteArray(reinterpret_cast<const char *>(u"中文.cn\r\nb.com\n\r"), 2 * 14);
+    QTest::newRow("utf-16 le of odd length") << QByteArray("\xff\xfe"
+                                                           "a\0\n\0b",
+                                                           7);
+    QTest::newRow("utf-16 be mark") << QByteArray::fromHex("feff4e2d002e0063006e000d000a007a");
+
+    QTest::newRow("sixteen bytes without a line end") << QByteArray("abcdefgh12345678");
+    QTest::newRow("thirty-two bytes ending in cr lf") << QByteArray(30, 'a') + "\r\n";
+    QTest::newRow("cr lf across sixteen bytes, then gbk")
+        << QByteArray(15, 'a') + "\r\n\xd6\xd0.cn" + QByteArray(20, 'b');
+    QTest::newRow("cr lf across sixteen bytes, then utf-8")
+        << QByteArray(15, 'a') + "\r\n" + chinese + "\r\n" + QByteArray(16, 'b');
+    QTest::newRow("ten thousand line ends") << QByteArray(10000, '\n');
+    QTest::newRow("ten thousand cr lf") << QByteArray("\r\n").repeated(10000);
+    QTest::newRow("many short ascii lines") << QByteArray("a.cn\r\nb.cn\n\r").repeated(3000);
+    QTest::newRow("gbk deep in a long line") << QByteArray(40, 'a') + "\xd6\xd0\r\nb";
+
+    // Mixtures of the bytes that matter, from a fixed seed so that a failure comes back.
+    QRandomGenerator random(20261213);
+    const QByteArray pieces[] = {"a", "b.cn", "\r", "\n", "\r\n", "\xd6\xd0", chinese, "\xe4\xb8"};
+    for (int row = 0; row < 200; ++row) {
+        QByteArray bytes;
+        const int count = random.bounded(1, 60);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random.bounded(int(std::size(pieces)))];
+        QTest::addRow("mixture %d", row) << bytes;
+    }
+
+    // Every line end, and a character beyond ASCII, at every place in a word.
+    const std::pair<const char *, const char *> lineEnds[] = {
+        {"\r\n", "cr lf"}, {"\r", "cr"}, {"\n", "lf"}};
+    for (int shift = 0; shift < 17; ++shift) {
+        for (const auto &[lineEnd, name] : lineEnds) {
+            const QByteArray before(shift, 'a');
+            QTest::addRow("ascii, %s after %d bytes", name, shift)
+                << before + lineEnd + "b.com" + lineEnd + "c";
+            QTest::addRow("utf-8, %s after %d bytes", name, shift)
+                << before + chinese + lineEnd + QByteArray(shift, 'b') + lineEnd;
+            QTest::addRow("gbk after %d bytes of a line, then %s", shift, name)
+                << "x.com"_ba + lineEnd + before + "\xd6\xd0" + lineEnd + QByteArray(shift, 'b');
+            QTest::addRow("utf-8 cut off after %d bytes of a line, then %s", shift, name)
+                << chinese + lineEnd + before + "\xe4\xb8" + lineEnd + chinese;
+        }
+    }
+}
+
+void TestImportReader::sameRowsAsThePlainReading()
+{
+    QFETCH(QByteArray, bytes);
+    const QStringList expected = plainReading(bytes);
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    QCOMPARE(holdsUtf8Characters(bytes), beyondAscii && QByteArrayView(bytes).isValidUtf8());
+
+    const ImportFile decoded = decodeImportFile(bytes);
+    QVERIFY(decoded.ok());
+    QCOMPARE(texts(decoded.lines.toList()), expected);
+    QCOMPARE(decoded.lines.size(), expected.size());
+
+    // The same through a real file into the list's rows, as the window imports.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"domains.txt"_s);
+    QVERIFY(writeFile(path, bytes));
+    DomainListModel list;
+    list.AppendRow(u"before.com");
+    QCOMPARE(importInto(list, path), QString());
+    QCOMPARE(list.count(), 1 + expected.size());
+    QStringList rows;
+    for (int position = 2; position <= list.count(); ++position)
+        rows.append(list.cell(position, Column::ym));
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(TestImportReader)

@@ -138,6 +138,8 @@ QString readBatchInput(const BatchOptions &options, BatchRows &rows)
     const QString input = standardInput ? BatchTexts::standardInput.toString()
                           : pipe        ? BatchTexts::pipeNamed(options.input)
                                         : options.input;
+    if (file.codePageLineCount > 0)
+        printError(BatchTexts::linesInCodePage(input, file.codePageLines, file.codePageLineCount));
     try {
         if (!rows.read(file.lines))
             return BatchTexts::cannotRead(input, FileTexts::kTooManyLines.toString());

@@ -102,16 +102,33 @@ QString waitingFor(const QString &domain, int attempt, double seconds)
            QString::number(attempt) % u" 次）"_s;
 }
 
-QString damagedRecords(const QString &path, const QList<int> &lines)
+namespace {
+
+// "第 3、7 行", or "第 3、7、9、12、15 行等 40 处": a few line numbers say where, the count how
+// many.
+template<typename Number> QString whichLines(const QList<Number> &lines, qsizetype count)
 {
-    // A few line numbers say where; the count says how many.
     constexpr qsizetype kShown = 5;
     QStringList shown;
     for (qsizetype i = 0; i < std::min(kShown, lines.size()); ++i)
         shown.append(QString::number(lines[i]));
     QString where = u"第 "_s % shown.join(u"、"_s) % u" 行"_s;
-    if (lines.size() > kShown)
-        where += u"等 "_s % QString::number(lines.size()) % u" 处"_s;
+    if (count > kShown)
+        where += u"等 "_s % QString::number(count) % u" 处"_s;
+    return where;
+}
+
+} // namespace
+
+QString linesInCodePage(const QString &input, const QList<qsizetype> &lines, qsizetype count)
+{
+    return u"注意：“"_s % input % u"”大多是 UTF-8 文本，但"_s % whichLines(lines, count) %
+           u"不是，已按 GBK 读取.."_s;
+}
+
+QString damagedRecords(const QString &path, const QList<int> &lines)
+{
+    const QString where = whichLines(lines, lines.size());
     return u"注意：文件“"_s % FileAccess::displayPath(path) % u"”的"_s % where %
            u"是被截断的记录，已跳过，这些行的域名将重新查询，结束时文件会被整理"_s;
 }

@@ -40,6 +40,9 @@ QString duration(double seconds);
 // between requests now and how long until the next may start.
 QString progress(int done, int total, double rowsPerSecond, double secondsLeft, int withoutPage,
                  const BatchRun::Pacing &pacing);
+// The input is mostly UTF-8, but these lines (the first few of count) are not: they were read
+// as GBK.
+QString linesInCodePage(const QString &input, const QList<qsizetype> &lines, qsizetype count);
 // A domain whose answer has been long in coming: "；a.example 已等待 45秒（第 2 次）".
 QString waitingFor(const QString &domain, int attempt, double seconds);
 // The closing line: rows by verdict, those without a page by reason, what the cleaning of the

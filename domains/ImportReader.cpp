@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <bit>
 #include <cstring>
 
@@ -222,6 +224,60 @@ QByteArray utf8Of(const QByteArray &file, TextEncoding encoding)
     return AnsiText::decodeToUtf8(file);
 }
 
+// The lines beyond ASCII that are valid UTF-8, and those that are not.
+struct Mixture
+{
+    qsizetype utf8Lines = 0;
+    qsizetype otherLines = 0;
+};
+
+template<typename Each> void forEachLine(QByteArrayView bytes, Each each)
+{
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    for (qsizetype number = 1; at != end; ++number) {
+        quint64 seen = 0;
+        const char *const lineEnd = lineEndFrom(at, end, seen);
+        const char *const next = skipLineEnd(lineEnd, end);
+        // The walk may have looked a few bytes past the line end: only the line's own count.
+        const QByteArrayView line(at, lineEnd);
+        const bool beyondAscii = seen != 0 && std::any_of(line.begin(), line.end(),
+                                                          [](char c) { return (c & 0x80) != 0; });
+        each(number, line, QByteArrayView(lineEnd, next), beyondAscii);
+        at = next;
+    }
+}
+
+Mixture mixtureOf(QByteArrayView bytes)
+{
+    Mixture mixture;
+    forEachLine(bytes, [&](qsizetype, QByteArrayView line, QByteArrayView, bool beyondAscii) {
+        if (beyondAscii)
+            ++(line.isValidUtf8() ? mixture.utf8Lines : mixture.otherLines);
+    });
+    return mixture;
+}
+
+// Each line in UTF-8 as it is, or from code page 936 when it is not valid UTF-8.
+void decodeLineByLine(QByteArrayView bytes, ImportFile &result)
+{
+    QByteArray utf8;
+    utf8.reserve(bytes.size() + bytes.size() / 4);
+    forEachLine(bytes, [&](qsizetype number, QByteArrayView line, QByteArrayView lineEnd,
+                           bool beyondAscii) {
+        if (beyondAscii && !line.isValidUtf8()) {
+            utf8.append(AnsiText::decodeToUtf8(line.toByteArray()));
+            if (result.codePageLines.size() < kCodePageLinesKept)
+                result.codePageLines.append(number);
+            ++result.codePageLineCount;
+        } else {
+            utf8.append(line);
+        }
+        utf8.append(lineEnd);
+    });
+    result.utf8 = std::move(utf8);
+}
+
 bool startsWithMark(QByteArrayView bytes)
 {
     return bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") ||
@@ -240,6 +296,13 @@ ImportFile decodeImportFile(QByteArray bytes, TextEncoding encoding)
         if (scan.validUtf8) {
             result.utf8 = std::move(bytes);
             result.lines = ImportLines(result.utf8, scan.lines);
+            return result;
+        }
+        const Mixture mixture = mixtureOf(bytes);
+        if (mixture.utf8Lines > mixture.otherLines) {
+            decodeLineByLine(bytes, result);
+            bytes = QByteArray();
+            result.lines = ImportLines(result.utf8);
             return result;
         }
     }

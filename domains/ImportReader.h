@@ -79,6 +79,10 @@ struct ImportFile
     QByteArray utf8;
     ImportLines lines;
     QString error;
+    // A list mostly in UTF-8 whose other lines beyond ASCII were read in code page 936: how
+    // many, and the first few of their line numbers (1-based), so that someone can be told.
+    qsizetype codePageLineCount = 0;
+    QList<qsizetype> codePageLines;
 
     ImportFile() = default;
     ImportFile(ImportFile &&) noexcept = default;
@@ -101,10 +105,15 @@ qint64 importMemoryBudget();
 
 // How the bytes of an import file are read. Auto: a byte-order mark (UTF-8, UTF-16 LE or BE)
 // decides, and is not part of the text; without one, a file that is valid UTF-8 and holds a
-// character of more than one byte is UTF-8, and every other file is code page 936, byte for
-// byte. Gbk and Utf8 say what the file is, whatever it looks like (a UTF-8 mark is still
-// dropped for Utf8).
+// character of more than one byte is UTF-8. A file whose lines beyond ASCII are mostly valid
+// UTF-8, but not all, is read line by line: those lines as UTF-8, the others in code page 936
+// (and named in codePageLines). Every other file is code page 936, byte for byte: a line of it
+// can be valid UTF-8 by chance, so the majority decides, never one line. Gbk and Utf8 say what the
+// file is, whatever it looks like (a UTF-8 mark is still dropped for Utf8).
 enum class TextEncoding { Auto, Gbk, Utf8 };
+
+// How many first line numbers ImportFile::codePageLines keeps.
+inline constexpr qsizetype kCodePageLinesKept = 5;
 
 // Whether bytes are valid UTF-8 holding at least one character of more than one byte.
 bool holdsUtf8Characters(QByteArrayView bytes);

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void exitStatuses();
     void interruptFinishesRowsInFlight_data();
     void interruptFinishesRowsInFlight();
+    void mixedEncodingListWarns();
     void progressNamesTheDomainThatWaits();
     void drippingAnswerEndsAtItsMaxTime_data();
     void drippingAnswerEndsAtItsMaxTime();
@@ -445,6 +446,22 @@ void TestBatchMode::interruptFinishesRowsInFlight()
         u"2,held.example,%2,查询完毕,已备案,,1,T\r\n3,c.example,,查询中,未查询,,0,\r\n"
         u"4,d.example,,查询中,未查询,,0,\r\n5,e.example,,查询中,未查询,,0,\r\n"_s.arg(
             LookupSite::numberFor(u"a.example"_s, 1), LookupSite::numberFor(u"held.example"_s, 1)));
+}
+
+void TestBatchMode::mixedEncodingListWarns()
+{
+    LookupSite site;
+    const QByteArray list = u"中文一.example\n中文二.example\n"_s.toUtf8() +
+                            AnsiText::encode(u"中文三.example\n") + "a.example\n";
+    const Finished batch =
+        runBatch(site.host(), {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s}, list);
+    QCOMPARE(batch.status, 0);
+    // Each line read in its own encoding: nothing garbled is asked.
+    QCOMPARE(site.asked(), (QStringList{u"中文一.example"_s, u"中文二.example"_s,
+                                        u"中文三.example"_s, u"a.example"_s}));
+    // And the line that was not UTF-8 is named.
+    QVERIFY2(QString::fromUtf8(batch.err).contains(u"第 3 行不是，已按 GBK 读取"_s),
+             batch.err.constData());
 }
 
 void TestBatchMode::progressNamesTheDomainThatWaits()

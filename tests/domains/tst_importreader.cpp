@@ -27,9 +27,35 @@ QStringList texts(const QList<QByteArrayView> &lines)
     return result;
 }
 
-// The import's rules written out plainly, a byte at a time, as the reader followed them before
-// it learnt to walk the bytes a word at a time: a mark decides; else valid UTF-8 holding a byte
-// beyond ASCII is UTF-8; else code page 936. CR LF, a lone CR or a lone LF ends a line.
+// The lines of bytes, split a byte at a time: CR LF, a lone CR or a lone LF ends a line, each
+// line with the line end that follows it.
+QList<std::pair<QByteArray, QByteArray>> plainLines(const QByteArray &bytes)
+{
+    QList<std::pair<QByteArray, QByteArray>> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        const qsizetype endLength =
+            bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+        lines.append({bytes.mid(start, i - start), bytes.mid(i, endLength)});
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append({bytes.mid(start), QByteArray()});
+    return lines;
+}
+
+bool beyondAscii(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// The import's rules written out plainly, a byte at a time: a mark decides; else valid UTF-8
+// holding a byte beyond ASCII is UTF-8; else, when most lines beyond ASCII are valid UTF-8, each
+// line is UTF-8 or code page 936 by itself; else the whole is code page 936. CR LF, a lone CR or
+// a lone LF ends a line.
 QStringList plainReading(const QByteArray &bytes)
 {
     const auto reencoded = [](QStringDecoder::Encoding encoding, QByteArrayView from) {
@@ -43,11 +69,24 @@ QStringList plainReading(const QByteArray &bytes)
         utf8 = reencoded(QStringDecoder::Utf16LE, QByteArrayView(bytes).sliced(2));
     else if (bytes.startsWith("\xfe\xff"))
         utf8 = reencoded(QStringDecoder::Utf16BE, QByteArrayView(bytes).sliced(2));
-    else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }) &&
-             QByteArrayView(bytes).isValidUtf8())
+    else if (beyondAscii(bytes) && QByteArrayView(bytes).isValidUtf8())
         utf8 = bytes;
-    else
-        utf8 = AnsiText::decodeToUtf8(bytes);
+    else {
+        int valid = 0;
+        int other = 0;
+        for (const auto &[line, end] : plainLines(bytes)) {
+            if (beyondAscii(line))
+                ++(QByteArrayView(line).isValidUtf8() ? valid : other);
+        }
+        if (valid > other) {
+            for (const auto &[line, end] : plainLines(bytes)) {
+                const bool asIs = !beyondAscii(line) || QByteArrayView(line).isValidUtf8();
+                utf8 += (asIs ? line : AnsiText::decodeToUtf8(line)) + end;
+            }
+        } else {
+            utf8 = AnsiText::decodeToUtf8(bytes);
+        }
+    }
 
     QList<QByteArrayView> lines;
     qsizetype start = 0;
@@ -81,6 +120,8 @@ private Q_SLOTS:
     void saidEncoding();
     void sameRowsAsThePlainReading_data();
     void sameRowsAsThePlainReading();
+    void mixedEncodingsByMajority_data();
+    void mixedEncodingsByMajority();
 };
 
 void TestImportReader::lines_data()
@@ -325,4 +366,58 @@ void TestImportReader::sameRowsAsThePlainReading()
 }
 
 QTEST_GUILESS_MAIN(TestImportReader)
+void TestImportReader::mixedEncodingsByMajority_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<qsizetype>>("codePageLines");
+    QTest::addColumn<qsizetype>("codePageLineCount");
+
+    const QByteArray gbk = AnsiText::encode(u"中文.example");
+    const QByteArray utf8 = u"中文.example"_s.toUtf8();
+    const QString chinese = u"中文.example"_s;
+    QTest::newRow("mostly UTF-8, one line in GBK")
+        << QByteArray(utf8 + "\r\n" + gbk + "\r\nplain.example\r\n" + utf8 + "\r\n" + utf8)
+        << QStringList{chinese, chinese, u"plain.example"_s, chinese, chinese}
+        << QList<qsizetype>{2} << qsizetype(1);
+    // Bytes that happen to be valid UTF-8 (an "é") are, in GBK, a character of their own.
+    const QByteArray byChance = "\xc3\xa9.example";
+    QTest::newRow("mostly GBK, one line valid UTF-8 by chance")
+        << QByteArray(gbk + "\n" + byChance + "\n" + gbk)
+        << QStringList{chinese, AnsiText::decode(byChance), chinese} << QList<qsizetype>{}
+        << qsizetype(0);
+    QTest::newRow("as many of each: GBK")
+        << QByteArray(utf8 + "\n" + gbk) << QStringList{AnsiText::decode(utf8), chinese}
+        << QList<qsizetype>{} << qsizetype(0);
+    QList<qsizetype> first;
+    qsizetype count = 0;
+    QByteArray bytes;
+    QStringList lines;
+    for (qsizetype line = 1; line <= 30; ++line) {
+        const bool inGbk = line % 4 == 0;
+        bytes += (inGbk ? gbk : utf8) + "\n";
+        lines.append(chinese);
+        if (inGbk && first.size() < kCodePageLinesKept)
+            first.append(line);
+        count += inGbk ? 1 : 0;
+    }
+    QTest::newRow("the first few of many") << bytes << lines << first << count;
+}
+
+void TestImportReader::mixedEncodingsByMajority()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<qsizetype>, codePageLines);
+    QFETCH(qsizetype, codePageLineCount);
+    const ImportFile file = decodeImportFile(bytes);
+    QVERIFY(file.ok());
+    QStringList read;
+    for (QByteArrayView line : file.lines)
+        read.append(QString::fromUtf8(line));
+    QCOMPARE(read, lines);
+    QCOMPARE(file.codePageLines, codePageLines);
+    QCOMPARE(file.codePageLineCount, codePageLineCount);
+}
+
 #include "tst_importreader.moc"

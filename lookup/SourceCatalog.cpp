@@ -149,8 +149,10 @@ QString listingText(const QString &lookupHost, const QList<Folder> &folders)
 {
     QString text = SourceTexts::listingHeader + u'\n';
     for (const Listed &entry : listSources(lookupHost, folders)) {
-        text += u"  "_s + entry.name + u"  ["_s + entry.label + u"] "_s +
-                QDir::toNativeSeparators(entry.origin) + u'\n';
+        text += u"  "_s + entry.name + u"  ["_s + entry.label + u']';
+        if (entry.origin != Source::kBuiltIn)
+            text += u' ' + QDir::toNativeSeparators(entry.origin);
+        text += u'\n';
         if (!entry.note.isEmpty())
             text += u"      "_s + entry.note + u'\n';
     }

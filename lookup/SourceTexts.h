@@ -78,6 +78,7 @@ inline constexpr QStringView checkStatus = u"HTTP 状态：";
 inline constexpr QStringView checkNoStatus = u"（没有应答）";
 inline constexpr QStringView checkNoPage = u"未取得应答：";
 inline constexpr QStringView checkBytes = u"应答大小：";
+inline constexpr QStringView checkBytesUnit = u" 字节";
 inline constexpr QStringView checkGood = u"good 条件：";
 inline constexpr QStringView checkGoodMet = u"满足";
 inline constexpr QStringView checkGoodUnmet = u"不满足";

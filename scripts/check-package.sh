@@ -47,8 +47,8 @@ done
 # Computed from the binary, so the Qt libraries are there without being written down.
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 
-# The command-line program's package: the program, its manual page and the example sources, and dependencies on
-# QtCore and libcurl only: no Qt GUI library, no X library, no font.
+# The command-line program's package: the program, its manual page and the example sources, and
+# dependencies on QtCore and libcurl only: no Qt GUI library, no X library, no font.
 expected_cli=$(
   cat <<LIST
 ./usr/bin/beian-batch-cli

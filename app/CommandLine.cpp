@@ -21,6 +21,8 @@ enum class Group {
     WindowAddress, // the window's program only: the addresses of the update check and the forum
     BatchSwitch,   // the window's program only: --batch FILE
     Batch,
+    Source,     // batch runs and the checks of sources
+    SourceTool, // the command-line program only: --sources and --check
     General,
     Qt, // the window's program only
 };
@@ -71,6 +73,12 @@ constexpr OptionEntry kOptions[] = {
     {u"max-time", u"秒", Group::Batch,
      u"一次查询最多用时多少秒，即使数据一直在缓慢到达（默认为 --timeout 的 {maxTimeTimes} 倍）"},
     {u"quiet", {}, Group::Batch, u"不显示进度和汇总"},
+    {u"source", u"名称|文件", Group::Source,
+     u"向哪个来源查询：来源名称（在来源文件夹中找“名称.conf”）、来源文件的路径，或内置的 page；"
+     u"可多次给出（不给出时取环境变量 BEIAN_SOURCES，以逗号分隔；都没有时用 page）"},
+    {u"sources", {}, Group::SourceTool, u"列出能找到的来源及其出处，然后退出"},
+    {u"check", u"域名", Group::SourceTool,
+     u"只用 --source 的来源查询这一个域名，显示地址、HTTP 状态、如何读懂应答和结论，然后退出"},
     {u"h,help", {}, Group::General, u"显示本帮助并退出"},
     {u"v,version", {}, Group::General, u"显示版本并退出"},
     {u"platform", u"x", Group::Qt, {}},
@@ -108,9 +116,10 @@ QString usage(ProgramKind program)
 // Whether the program takes the option at all.
 bool takes(ProgramKind program, const OptionEntry &entry)
 {
-    return program == ProgramKind::Window ||
-           (entry.group != Group::BatchSwitch && entry.group != Group::WindowAddress &&
-            entry.group != Group::Qt);
+    if (program == ProgramKind::Window)
+        return entry.group != Group::SourceTool;
+    return entry.group != Group::BatchSwitch && entry.group != Group::WindowAddress &&
+           entry.group != Group::Qt;
 }
 
 QStringList namesOf(const OptionEntry &entry)
@@ -211,6 +220,10 @@ QString parseFailure(ProgramKind program, const QCommandLineParser &parser)
             entry && entry->group == Group::WindowAddress) {
             return u"选项 --%1 只能用于窗口程序 %2，%3 不接受此选项"_s.arg(name, Program::kName,
                                                                            programName(program));
+        }
+        if (const OptionEntry *entry = entryNamed(name);
+            entry && entry->group == Group::SourceTool) {
+            return u"选项 --%1 只能用于命令行程序 %2"_s.arg(name, Program::kCliName);
         }
         return u"未知选项：%1%2"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
     }
@@ -357,6 +370,9 @@ QString commandLineHelp(ProgramKind program)
     if (window)
         text += optionsOfGroups(program, {Group::BatchSwitch});
     text += optionsOfGroups(program, {Group::Batch});
+    text += u"\n来源（来源文件放在 ~/.config/beian-batch/sources/、/etc/beian-batch/sources/ "
+            u"或安装的 share/beian-batch/sources/）：\n"_s;
+    text += optionsOfGroups(program, {Group::Source, Group::SourceTool});
     text += u"\n其他：\n"_s;
     text += optionsOfGroups(program, {Group::General});
     text += u"\n输入：空行跳过，每行前后的空白去掉；网址只取其中的主机名"
@@ -417,16 +433,35 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     if (parser.isSet(u"help"_s)) {
         out << commandLineHelp(program);
         out.flush();
-        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
+        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}, {}, {}};
     }
     if (parser.isSet(u"version"_s)) {
         out << programName(program) << u' ' << currentVersionNumber() << u'\n';
         out.flush();
-        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}};
+        return {CommandLine::Action::Exit, ExitStatus::Success, {}, {}, {}, {}};
     }
 
     CommandLine result;
-    if (!window || parser.isSet(u"batch"_s)) {
+    result.sources = parser.values(u"source"_s);
+    if (result.sources.contains(QString()))
+        return usageError(program, u"选项 --source 的值为空"_s, err);
+    if (!window && (parser.isSet(u"sources"_s) || parser.isSet(u"check"_s))) {
+        if (parser.isSet(u"sources"_s) && parser.isSet(u"check"_s))
+            return usageError(program, u"--sources 与 --check 不能同时使用"_s, err);
+        if (!positional.isEmpty())
+            return usageError(program, u"多余的参数：%1"_s.arg(positional.constFirst()), err);
+        if (parser.isSet(u"sources"_s)) {
+            result.action = CommandLine::Action::ListSources;
+        } else {
+            result.action = CommandLine::Action::CheckSource;
+            result.checkDomain = parser.value(u"check"_s).trimmed();
+            if (result.checkDomain.isEmpty())
+                return usageError(program, u"选项 --check 的域名为空"_s, err);
+            // The time limits apply to the check's one fetch.
+            if (const std::optional<UsageError> error = readBatchOptions(parser, result.batch))
+                return usageError(program, error->message, err);
+        }
+    } else if (!window || parser.isSet(u"batch"_s)) {
         result.action = CommandLine::Action::Batch;
         if (window)
             result.batch.input = parser.value(u"batch"_s);
@@ -442,7 +477,7 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     } else {
         for (const OptionEntry &entry : kOptions) {
             const QString name = namesOf(entry).constFirst();
-            if (entry.group == Group::Batch && parser.isSet(name))
+            if ((entry.group == Group::Batch || entry.group == Group::Source) && parser.isSet(name))
                 return usageError(program, u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }

@@ -17,13 +17,18 @@ enum class ProgramKind { Window, CommandLine };
 // or run a batch without one.
 struct CommandLine
 {
-    enum class Action { Window, Batch, Exit };
+    // ListSources and CheckSource: the command-line program's --sources and --check DOMAIN.
+    enum class Action { Window, Batch, Exit, ListSources, CheckSource };
     Action action = Action::Window;
     // For Exit: Success after --help or --version, UsageError after a usage error.
     ExitStatus exitStatus = ExitStatus::Success;
     BatchOptions batch;
     // The address options that were given and could be used.
     Addresses::Given addresses;
+    // The values of --source, in their order; empty when none was given.
+    QStringList sources;
+    // CheckSource: the domain to ask.
+    QString checkDomain;
 };
 
 // Reads the arguments (the program's name first). Help and version go to out; usage errors and

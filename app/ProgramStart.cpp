@@ -1,6 +1,9 @@
 #include "app/ProgramStart.h"
 
 #include "batch/BatchMode.h"
+#include "batch/SourceCheck.h"
+#include "lookup/SourceCatalog.h"
+#include "lookup/SourceTexts.h"
 #include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,8 @@ ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[])
         start.addresses = Addresses::resolve(
             start.commandLine.addresses, QProcessEnvironment::systemEnvironment(),
             [&err](const QString &warning) { err << warning << '\n'; });
+        start.sourceNames = SourceCatalog::namesToUse(start.commandLine.sources,
+                                                      QProcessEnvironment::systemEnvironment());
     }
     err.flush();
     return start;
@@ -34,5 +39,38 @@ ExitStatus runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &sta
     // the window's desktop integration needs.
     qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
-    return runBatchMode(start.commandLine.batch, start.addresses.lookupHost);
+    const QList<SourceCatalog::Folder> folders = SourceCatalog::standardFolders(
+        QProcessEnvironment::systemEnvironment(), QCoreApplication::applicationDirPath());
+    const QString &lookupHost = start.addresses.lookupHost;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (start.commandLine.action == CommandLine::Action::ListSources) {
+        out << SourceCatalog::listingText(lookupHost, folders);
+        out.flush();
+        return ExitStatus::Success;
+    }
+
+    QStringList names = start.sourceNames;
+    // The check of no source named asks what a run would: the built-in page.
+    if (names.isEmpty() && start.commandLine.action == CommandLine::Action::CheckSource) {
+        if (lookupHost.isEmpty()) {
+            err << SourceTexts::checkNoSources << '\n';
+            return ExitStatus::UsageError;
+        }
+        names << Source::kPageName.toString();
+    }
+    const SourceCatalog::Resolved resolved =
+        SourceCatalog::resolveSources(names, lookupHost, folders);
+    if (!resolved.ok()) {
+        err << resolved.error << '\n';
+        return ExitStatus::UsageError;
+    }
+    if (start.commandLine.action == CommandLine::Action::CheckSource) {
+        const BatchOptions &batch = start.commandLine.batch;
+        return SourceCheck::checkAll(resolved.sources, start.commandLine.checkDomain,
+                                     batch.timeoutSeconds * 1000, batch.maxTimeMs(), out);
+    }
+    // Every source was found and read before the run; the run itself still asks the lookup
+    // site alone.
+    return runBatchMode(start.commandLine.batch, lookupHost);
 }

@@ -11,10 +11,15 @@ struct ProgramStart
 {
     CommandLine commandLine;
     AddressSet addresses;
+    // The sources to ask, by name or file, from --source or else BEIAN_SOURCES; none: the
+    // built-in page where a lookup host is set. Read into sources once the program's folder is
+    // known (SourceCatalog::resolveSources).
+    QStringList sourceNames;
 };
 
 // The first thing main does.
 ProgramStart readProgramStart(ProgramKind program, int argc, char *argv[]);
 
-// The batch mode in a core application, without any GUI platform; returns how it ended.
+// The batch mode, --sources or --check in a core application, without any GUI platform; returns
+// how it ended. A source that cannot be used ends it before anything is asked.
 ExitStatus runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &start);

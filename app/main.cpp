@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Exit:
         return exitCode(start.commandLine.exitStatus);
     case CommandLine::Action::Batch:
+    case CommandLine::Action::ListSources:
+    case CommandLine::Action::CheckSource:
         return exitCode(runBatchWithoutWindow(argc, argv, start));
     case CommandLine::Action::Window:
         break;

@@ -4,10 +4,16 @@
 // Prints "port N" once it listens on 127.0.0.1:N, then serves until it is stopped:
 //   /version/main.txt   the version file, saying that this version is current;
 //   /search/<domain>    a lookup page, one per verdict for the demo domains below; any other
-//                       domain gets a page that the program cannot read ("未知").
+//                       domain gets a page that the program cannot read ("未知");
+//   /query/web?search=<domain>
+//                       the same verdicts as a registry query service answers them in JSON
+//                       (dist/sources/registry-json.conf reads that shape): a record with a
+//                       holder, its kind and a date for the registered domains, code 200 with
+//                       an empty list for the others, code 500 for the unreadable one.
 // "no-answer.example" never gets an answer, so the program's time limit shows.
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -38,6 +44,45 @@ const std::map<std::string, std::string> kPages = {
 };
 
 const std::string kUnknownBody = "<p>演示站点没有这个域名的资料。</p>";
+
+// The registered demo domains as the JSON service lists them.
+struct Record
+{
+    const char *number;
+    const char *holder;
+    const char *holderKind;
+    const char *approved;
+};
+const std::map<std::string, Record> kRecords = {
+    {"registered.example", {"演示ICP备00000001号-1", "演示单位", "企业", "2021-03-04 10:11:12"}},
+    {"also-registered.test", {"演示ICP备00000002号", "演示个人", "个人", "2019-11-20"}},
+};
+// Answered with an error code: the program cannot read a verdict from it, as from its page.
+const std::string kUnknownDomain = "unknown-page.example";
+
+// A JSON string of text that holds no quote, backslash or control character (the demo's own).
+std::string quoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string jsonAnswer(const std::string &domain)
+{
+    if (domain == kUnknownDomain)
+        return R"({"code":500,"msg":"演示服务内部错误"})";
+    std::string list;
+    const auto found = kRecords.find(domain);
+    // Only names the demo made up go back into the answer; anything else is left out.
+    if (found != kRecords.end()) {
+        const Record &record = found->second;
+        list = "{\"domain\":" + quoted(found->first) +
+               ",\"serviceLicence\":" + quoted(record.number) +
+               ",\"unitName\":" + quoted(record.holder) +
+               ",\"natureName\":" + quoted(record.holderKind) +
+               ",\"updateRecordTime\":" + quoted(record.approved) + "}";
+    }
+    return R"({"code":200,"msg":"成功","params":{"list":[)" + list + "]}}";
+}
 const std::string kNoAnswer = "no-answer.example";
 
 } // namespace
@@ -58,6 +103,17 @@ int main()
         const auto known = kPages.find(domain);
         response.set_content(page(domain, known != kPages.end() ? known->second : kUnknownBody),
                              "text/html; charset=utf-8");
+    });
+    server.Get("/query/web", [](const httplib::Request &request, httplib::Response &response) {
+        // Registries take a domain in any letter case.
+        std::string domain = request.get_param_value("search");
+        for (char &c : domain)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (domain == kNoAnswer) {
+            std::this_thread::sleep_for(std::chrono::minutes(5));
+            return;
+        }
+        response.set_content(jsonAnswer(domain), "application/json");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {

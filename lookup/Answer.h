@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
@@ -25,6 +26,9 @@ enum class NoPageReason : quint8 {
 struct FetchResult
 {
     QString page; // empty: no page
+    // The answer's bytes as they came, for a fetch that asked for them (PageFetcher::Body::Bytes)
+    // instead of the page: a JSON answer is UTF-8 whatever its header or a tag inside it says.
+    QByteArray body;
     NoPageReason reason = NoPageReason::Other;
     // The answer's HTTP status, 0 when none came.
     int httpStatus = 0;
@@ -32,7 +36,7 @@ struct FetchResult
     // most kLongestRetryAfterMs; -1 when it did not say, or said it in a way that cannot be read.
     int retryAfterMs = -1;
 
-    bool hasPage() const { return !page.isEmpty(); }
+    bool hasPage() const { return !page.isEmpty() || !body.isEmpty(); }
 };
 
 // Why a line of a list cannot be a host name, and so is never asked.

@@ -19,6 +19,7 @@ struct PageFetcher::Fetch
     CurlTransfer transfer;
     curl_slist *headers = nullptr;
     FetchDone done;
+    Body body = Body::Text;
 
     ~Fetch()
     {
@@ -199,7 +200,10 @@ void PageFetcher::complete(FetchId id)
     if (transfer.result == CURLE_OK && status > 0) {
         char *contentType = nullptr;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
-        result.page = decodePage(transfer.body, QByteArray(contentType));
+        if (fetch->body == Body::Bytes)
+            result.body = std::move(transfer.body);
+        else
+            result.page = decodePage(transfer.body, QByteArray(contentType));
         result.reason = NoPageReason::EmptyAnswer;
     } else {
         result.reason = reasonFor(transfer.result);
@@ -234,9 +238,16 @@ QString PageFetcher::GetBody(const QString &url)
 
 PageFetcher::FetchId PageFetcher::startFetch(const QString &url, FetchDone done)
 {
+    return startFetch(url, std::move(done), Body::Text);
+}
+
+PageFetcher::FetchId PageFetcher::startFetch(const QString &url, FetchDone done, Body body)
+{
     std::unique_ptr<Fetch> fetch = prepare(url, done);
-    if (fetch)
+    if (fetch) {
+        fetch->body = body;
         return launch(std::move(fetch));
+    }
     // An address that cannot be sent is a fetch without a page, reported (and cancelled) as
     // any other.
     fetch = std::make_unique<Fetch>();

@@ -45,6 +45,10 @@ public:
     // and decoding as GetBody, and returns at once. done runs later, from the event loop, with
     // what came: the page text, or why there is none; never from inside this call.
     FetchId startFetch(const QString &url, FetchDone done);
+    // What a fetch hands over: the page as text, or the body's bytes undecoded in
+    // FetchResult::body (for answers whose encoding is fixed, such as JSON).
+    enum class Body : quint8 { Text, Bytes };
+    FetchId startFetch(const QString &url, FetchDone done, Body body);
     // Ends the fetch now, without running its done; a fetch that has ended is left alone.
     void cancelFetch(FetchId id);
     int fetchesInFlight() const;

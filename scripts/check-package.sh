@@ -47,11 +47,13 @@ done
 # Computed from the binary, so the Qt libraries are there without being written down.
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 
-# The command-line program's package: the program and its manual page, and dependencies on
-# QtCore and libcurl only: no Qt GUI library, no X library, no font.
+# The command-line program's package: the program, its manual page and the example sources, and
+# dependencies on QtCore and libcurl only: no Qt GUI library, no X library, no font.
 expected_cli=$(
   cat <<LIST
 ./usr/bin/beian-batch-cli
+./usr/share/beian-batch/sources/page-example.conf
+./usr/share/beian-batch/sources/registry-json.conf
 ./usr/share/doc/beian-batch-cli/changelog.gz
 ./usr/share/doc/beian-batch-cli/copyright
 ./usr/share/man/man1/beian-batch-cli.1.gz

@@ -33,6 +33,13 @@ done
 port=$(sed -n 's/^port //p' "$site_out")
 site="127.0.0.1:$port"
 
+# The site answers as a JSON registry service too; this source file reads it (the installed
+# example registry-json.conf with the site's port).
+demo_source="$demo_dir/demo-json.conf"
+sed "s/127\.0\.0\.1:16181/$site/" dist/sources/registry-json.conf > "$demo_source"
+# Runs do not take several sources end to end yet: the json source is shown with --check.
+check=("$PWD/build/app/beian-batch-cli" --source "$demo_source" --check registered.example)
+
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   # A window on a hidden X server would ask for clicks nobody can make.
   cli=("$PWD/build/app/beian-batch-cli" "$demo_dir/demo-list.txt" --lookup-host "$site"
@@ -49,7 +56,10 @@ TEXT
   cat >&2 <<TEXT
 demo: beian-batch-cli ended with status $status (3: some domain got no page, as
 demo: no-answer.example never gets one). To see the window, run this script on a desktop.
+demo: The same site as a JSON source, how one answer is read:
+demo:   ${check[*]}
 TEXT
+  "${check[@]}" || true
   exit 0
 fi
 
@@ -58,6 +68,8 @@ demo: the demo site listens on http://$site/
 demo: import $demo_dir/demo-list.txt with "批量导入", then click "批量查询".
 demo: every verdict shows: a number, 未备案, 备案已被删除, 未知; no-answer.example stays
 demo: "查询中" until the time limit of 30 s ends its fetch. Then try "导出数据".
+demo: The site answers as a JSON source too; to see how one answer is read:
+demo:   ${check[*]}
 TEXT
 
 program=("$PWD/build/app/beian-batch" --lookup-host "$site" --update-host "$site" "$@")

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void helpListsWindowAddresses();
     void windowAddressesInBatchRuns_data();
     void windowAddressesInBatchRuns();
+    void sourceOptions_data();
+    void sourceOptions();
 };
 
 void TestCommandLine::outcomes_data()
@@ -434,6 +436,78 @@ void TestCommandLine::windowAddressesInBatchRuns()
         QVERIFY2(stdErr.section(u'\n', 1, 1).startsWith(u"用法："_s), qPrintable(stdErr));
         QVERIFY(!QFile::exists(output));
     }
+}
+
+void TestCommandLine::sourceOptions_data()
+{
+    QTest::addColumn<ProgramKind>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("checkDomain");
+    QTest::addColumn<QString>("errorText");
+
+    using A = CommandLine::Action;
+    const ProgramKind cli = ProgramKind::CommandLine;
+    const ProgramKind window = ProgramKind::Window;
+    QTest::newRow("no source") << cli << QStringList{u"l.txt"_s} << A::Batch << QStringList()
+                               << QString() << QString();
+    QTest::newRow("sources in their order")
+        << cli << QStringList{u"l.txt"_s, u"--source"_s, u"b"_s, u"--source"_s, u"./a.conf"_s}
+        << A::Batch << QStringList{u"b"_s, u"./a.conf"_s} << QString() << QString();
+    QTest::newRow("window batch with a source")
+        << window << QStringList{u"--batch"_s, u"l.txt"_s, u"--source=page"_s} << A::Batch
+        << QStringList{u"page"_s} << QString() << QString();
+    QTest::newRow("listing") << cli << QStringList{u"--sources"_s} << A::ListSources
+                             << QStringList() << QString() << QString();
+    QTest::newRow("check") << cli
+                           << QStringList{u"--source"_s, u"r"_s, u"--check"_s, u" a.example "_s}
+                           << A::CheckSource << QStringList{u"r"_s} << u"a.example"_s << QString();
+    QTest::newRow("check with a time limit")
+        << cli << QStringList{u"--check"_s, u"a.example"_s, u"--timeout"_s, u"5"_s}
+        << A::CheckSource << QStringList() << u"a.example"_s << QString();
+    QTest::newRow("empty source") << cli << QStringList{u"l.txt"_s, u"--source"_s, QString()}
+                                  << A::Exit << QStringList() << QString()
+                                  << u"--source 的值为空"_s;
+    QTest::newRow("empty check") << cli << QStringList{u"--check"_s, u" "_s} << A::Exit
+                                 << QStringList() << QString() << u"--check 的域名为空"_s;
+    QTest::newRow("listing and check")
+        << cli << QStringList{u"--sources"_s, u"--check"_s, u"a.example"_s} << A::Exit
+        << QStringList() << QString() << u"不能同时使用"_s;
+    QTest::newRow("check with a list as well")
+        << cli << QStringList{u"l.txt"_s, u"--check"_s, u"a.example"_s} << A::Exit << QStringList()
+        << QString() << u"多余的参数：l.txt"_s;
+    QTest::newRow("window has no check")
+        << window << QStringList{u"--check"_s, u"a.example"_s} << A::Exit << QStringList()
+        << QString() << u"只能用于命令行程序 beian-batch-cli"_s;
+    QTest::newRow("window source without batch")
+        << window << QStringList{u"--source"_s, u"page"_s} << A::Exit << QStringList() << QString()
+        << u"只能与 --batch 一起使用"_s;
+}
+
+void TestCommandLine::sourceOptions()
+{
+    QFETCH(ProgramKind, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(QStringList, sources);
+    QFETCH(QString, checkDomain);
+    QFETCH(QString, errorText);
+
+    const Parsed parsed = parse(arguments, program);
+    QCOMPARE(parsed.commandLine.action, action);
+    if (action != CommandLine::Action::Exit) {
+        QCOMPARE(parsed.commandLine.sources, sources);
+        QCOMPARE(parsed.commandLine.checkDomain, checkDomain);
+        QCOMPARE(parsed.err, QString());
+    } else {
+        QCOMPARE(int(parsed.commandLine.exitStatus), 2);
+        QVERIFY2(parsed.err.contains(errorText), qPrintable(parsed.err));
+    }
+    // Both programs list --source in their help; only the command-line program the tools.
+    const QString help = commandLineHelp(program);
+    QVERIFY(help.contains(u"  --source <名称|文件>"_s));
+    QCOMPARE(help.contains(u"  --check <域名>"_s), program == ProgramKind::CommandLine);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,8 +4,13 @@
 #include "domains/ExportWriter.h"
 #include "domains/ImportReader.h"
 #include "lookup/ClassifyPage.h"
+#include "lookup/JsonAnswer.h"
+#include "lookup/SourceFile.h"
 #include "platform/AnsiText.h"
 #include "update/VersionFile.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -14,10 +19,9 @@ namespace FuzzChecks {
 const QList<Target> &targets()
 {
     static const QList<Target> all = {
-        {u"import_lines", &FuzzChecks::importLines},
-        {u"export_block", &FuzzChecks::exportBlock},
-        {u"version_file", &FuzzChecks::versionFile},
-        {u"classify_page", &FuzzChecks::classifyPage},
+        {u"import_lines", &FuzzChecks::importLines}, {u"export_block", &FuzzChecks::exportBlock},
+        {u"version_file", &FuzzChecks::versionFile}, {u"classify_page", &FuzzChecks::classifyPage},
+        {u"source_file", &FuzzChecks::sourceFile},   {u"json_answer", &FuzzChecks::jsonAnswer},
     };
     return all;
 }
@@ -212,6 +216,119 @@ QString verdictProblem(QStringView page, const QString &bei, const QString &zt)
     if (bei != number || zt != done)
         return u"the page holds the number \"%1\", the verdict is \"%2\" with %3"_s.arg(number, bei,
                                                                                         zt);
+    return {};
+}
+
+namespace {
+
+const QString kFuzzPath = u"/fuzz/input.conf"_s;
+
+Source registrySource()
+{
+    Source source;
+    source.name = u"registry-json"_s;
+    source.kind = Source::Kind::Json;
+    source.goodField = u"code"_s;
+    source.goodValue = u"200"_s;
+    source.records = u"params.list"_s;
+    source.domainField = u"domain"_s;
+    source.numberField = u"serviceLicence"_s;
+    source.holderField = u"unitName"_s;
+    source.holderKindField = u"natureName"_s;
+    source.approvedField = u"updateRecordTime"_s;
+    return source;
+}
+
+// Text that could break a line of an output, or not be written as UTF-8 at all.
+bool unwritable(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.category() == QChar::Other_Control)
+            return true;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString sourceFile(QByteArrayView input)
+{
+    return sourceProblem(input, SourceFile::parse(input, kFuzzPath));
+}
+
+QString sourceProblem(QByteArrayView input, const SourceFile::Read &read)
+{
+    if (!read.ok()) {
+        // A file of n line ends has n + 1 lines, the last of them perhaps empty.
+        const qsizetype lines = input.count('\n') + 1;
+        static const QRegularExpression line(u"第 (\\d+) 行"_s);
+        const QRegularExpressionMatch match = line.match(read.error);
+        if (!read.error.contains(kFuzzPath))
+            return u"the error does not name the file: "_s + read.error;
+        if (!match.hasMatch())
+            return u"the error names no line: "_s + read.error;
+        const qsizetype number = match.captured(1).toLongLong();
+        if (number < 1 || number > lines)
+            return u"the error names line %1 of %2"_s.arg(number).arg(lines);
+        if (read.source != Source())
+            return u"a refused file still gives a source"_s;
+        return {};
+    }
+    const Source &source = read.source;
+    if (!source.url.contains(Source::kDomainPlaceholder))
+        return u"the address has no {domain}: "_s + source.url;
+    if (!source.url.startsWith(u"http://"_s, Qt::CaseInsensitive) &&
+        !source.url.startsWith(u"https://"_s, Qt::CaseInsensitive))
+        return u"the address is not http or https: "_s + source.url;
+    if (source.name != u"input"_s || source.origin != kFuzzPath)
+        return u"the source is not named after its file"_s;
+    if (source.kind == Source::Kind::Json &&
+        (source.records.isEmpty() || source.numberField.isEmpty()))
+        return u"a json source without records or number"_s;
+    if (source.jobs != -1 && (source.jobs < 1 || source.jobs > Source::kMostJobs))
+        return u"jobs out of range: %1"_s.arg(source.jobs);
+    if (source.delayMs != -1 && (source.delayMs < 0 || source.delayMs > Source::kLongestDelayMs))
+        return u"delay out of range: %1"_s.arg(source.delayMs);
+    return {};
+}
+
+QString jsonAnswer(QByteArrayView input)
+{
+    return jsonAnswerProblem(input, JsonAnswer::answerOf(registrySource(), input, u"a.example"));
+}
+
+QString jsonAnswerProblem(QByteArrayView input, const Answer &answer)
+{
+    if (answer.source != u"registry-json"_s)
+        return u"the answer names the source \"%1\""_s.arg(answer.source);
+    switch (answer.kind) {
+    case Answer::Kind::Registered:
+        if (answer.number.isEmpty())
+            return u"registered without a number"_s;
+        for (const QString *field : {&answer.number, &answer.holder, &answer.holderKind}) {
+            if (unwritable(*field))
+                return u"a field that breaks a line or is no text: "_s + *field;
+        }
+        break;
+    case Answer::Kind::Unregistered:
+        if (QJsonDocument::fromJson(input.toByteArray()).isNull())
+            return u"unregistered from an answer that is not JSON"_s;
+        break;
+    case Answer::Kind::Unknown:
+        if (answer.unknown != UnknownReason::AnswerNotUnderstood)
+            return u"unknown without saying the answer was not understood"_s;
+        break;
+    default:
+        return u"a kind no json answer gives: "_s + answer.name();
+    }
+    if (answer.kind != Answer::Kind::Registered &&
+        (!answer.number.isEmpty() || !answer.holder.isEmpty()))
+        return u"a number or holder without a registration"_s;
     return {};
 }
 

@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QStringView>
 
+struct Answer;
+namespace SourceFile {
+struct Read;
+}
+
 class DomainListModel;
 
 // Properties that the parsers and writers must keep for every input whatsoever. The libFuzzer
@@ -59,5 +64,16 @@ QString numberOnPage(QStringView page);
 // exactly when their markers are in the page (the first one first); otherwise the page's
 // number with "查询完毕" where it holds one, and "未知" with "查询错误" where it holds none.
 QString verdictProblem(QStringView page, const QString &bei, const QString &zt);
+
+// The input as a source file: it gives a source whose address has the domain's place and is
+// http or https, with what its kind needs, or an error naming the file and one of its lines.
+QString sourceFile(QByteArrayView input);
+QString sourceProblem(QByteArrayView input, const SourceFile::Read &read);
+
+// The input as the answer of the registry json source about "a.example": always Registered,
+// Unregistered or Unknown, named after the source; Registered only with a number that is one
+// line of text; Unregistered only for a JSON document; Unknown only as not understood.
+QString jsonAnswer(QByteArrayView input);
+QString jsonAnswerProblem(QByteArrayView input, const Answer &answer);
 
 } // namespace FuzzChecks

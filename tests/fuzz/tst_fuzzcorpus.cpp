@@ -1,6 +1,8 @@
 #include "FuzzChecks.h"
 
 #include "domains/DomainListModel.h"
+#include "lookup/Answer.h"
+#include "lookup/SourceFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,6 +36,10 @@ private Q_SLOTS:
     void wrongVersionRefused();
     void verdictChecked_data();
     void verdictChecked();
+    void wrongSourceRefused_data();
+    void wrongSourceRefused();
+    void wrongJsonAnswerRefused_data();
+    void wrongJsonAnswerRefused();
 };
 
 void TestFuzzCorpus::everyTargetHasInputs()
@@ -200,6 +206,73 @@ void TestFuzzCorpus::verdictChecked()
     QFETCH(bool, accepted);
     const QString problem = FuzzChecks::verdictProblem(page, bei, zt);
     QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
+}
+
+void TestFuzzCorpus::wrongSourceRefused_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray file = "url = http://q.example/{domain}\n";
+    const QString path = u"/fuzz/input.conf"_s;
+    QTest::newRow("address without the domain's place")
+        << file << u"http://q.example/"_s << QString();
+    QTest::newRow("address of another scheme")
+        << file << u"ftp://q.example/{domain}"_s << QString();
+    QTest::newRow("error without a line") << file << QString() << u"来源文件 %1：坏了"_s.arg(path);
+    QTest::newRow("error past the last line")
+        << file << QString() << u"来源文件 %1 第 3 行：坏了"_s.arg(path);
+    QTest::newRow("error not naming the file") << file << QString() << u"第 1 行：坏了"_s;
+}
+
+void TestFuzzCorpus::wrongSourceRefused()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, url);
+    QFETCH(QString, error);
+    SourceFile::Read read = SourceFile::parse(input, u"/fuzz/input.conf"_s);
+    QVERIFY(read.ok());
+    QVERIFY(FuzzChecks::sourceProblem(input, read).isEmpty());
+    if (error.isEmpty()) {
+        read.source.url = url;
+    } else {
+        read.source = Source();
+        read.error = error;
+    }
+    QVERIFY(!FuzzChecks::sourceProblem(input, read).isEmpty());
+}
+
+void TestFuzzCorpus::wrongJsonAnswerRefused_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Answer>("answer");
+
+    const auto named = [](Answer answer) {
+        answer.source = u"registry-json"_s;
+        return answer;
+    };
+    Answer lineBreak = named(Answer::registered(u"京ICP备\n1号"_s));
+    Answer surrogate = named(Answer::registered(u"京ICP备1号"_s));
+    surrogate.holder = QString(QChar(0xd800));
+    Answer plainUnknown = named(Answer::of(Answer::Kind::Unknown));
+    QTest::newRow("registered without a number")
+        << QByteArray("{}") << named(Answer::registered(QString()));
+    QTest::newRow("number breaks a line") << QByteArray("{}") << lineBreak;
+    QTest::newRow("holder with half a pair") << QByteArray("{}") << surrogate;
+    QTest::newRow("unregistered from no json")
+        << QByteArray("<p>未备案</p>") << named(Answer::of(Answer::Kind::Unregistered));
+    QTest::newRow("unknown without the reason") << QByteArray("x") << plainUnknown;
+    QTest::newRow("no source named") << QByteArray("x") << Answer::of(Answer::Kind::Unknown);
+    QTest::newRow("deleted") << QByteArray("{}") << named(Answer::of(Answer::Kind::Deleted));
+    QTest::newRow("no page") << QByteArray("{}") << named(Answer::of(Answer::Kind::NoPage));
+}
+
+void TestFuzzCorpus::wrongJsonAnswerRefused()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(Answer, answer);
+    QVERIFY(!FuzzChecks::jsonAnswerProblem(input, answer).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFuzzCorpus)

@@ -70,7 +70,6 @@ ExitStatus runBatchWithoutWindow(int argc, char *argv[], const ProgramStart &sta
         return SourceCheck::checkAll(resolved.sources, start.commandLine.checkDomain,
                                      batch.timeoutSeconds * 1000, batch.maxTimeMs(), out);
     }
-    // Every source was found and read before the run; the run itself still asks the lookup
-    // site alone.
-    return runBatchMode(start.commandLine.batch, lookupHost);
+    // Every source was found and read before the run; none named asks the lookup site's page.
+    return runBatchMode(start.commandLine.batch, lookupHost, resolved.sources);
 }

@@ -217,14 +217,21 @@ Stop openOutput(const BatchOptions &options, const BatchRows &rows, const Answer
 // Asks the plan's domains and hands each answer to the writer, until every one has its answer,
 // the output fails, or a signal stops the run, then says what it came to. False when the
 // output could not be written whole.
-bool askDomains(const BatchOptions &options, const QString &lookupHost, const BatchRows &rows,
-                const RunPlan &plan, RunWriter &writer, ResultOutput &output)
+bool askDomains(const BatchOptions &options, const QString &lookupHost,
+                const QList<Source> &sources, const BatchRows &rows, const RunPlan &plan,
+                RunWriter &writer, ResultOutput &output)
 {
     const std::vector<int> &toAsk = plan.toAsk();
     PageFetcher fetcher;
     fetcher.setIdleTimeout(options.timeoutSeconds * 1000);
     fetcher.setTotalTimeout(options.maxTimeMs());
     BatchRun run(fetcher, lookupHost);
+    if (!sources.isEmpty()) {
+        std::vector<BatchRun::Lane> lanes;
+        for (const Source &source : sources)
+            lanes.push_back(BatchRun::laneOf(source));
+        run.setLanes(std::move(lanes));
+    }
     run.setSettings({.jobs = options.jobs,
                      .delayMs = options.delayMs,
                      .retries = options.retries,
@@ -316,10 +323,11 @@ bool askDomains(const BatchOptions &options, const QString &lookupHost, const Ba
 
 } // namespace
 
-ExitStatus runBatchMode(const BatchOptions &options, const QString &lookupHost)
+ExitStatus runBatchMode(const BatchOptions &options, const QString &lookupHost,
+                        const QList<Source> &sources)
 {
     ignoreWriteSignals();
-    if (lookupHost.isEmpty()) {
+    if (lookupHost.isEmpty() && sources.isEmpty()) {
         printError(BatchTexts::noLookupHost());
         return ExitStatus::UsageError;
     }
@@ -340,7 +348,7 @@ ExitStatus runBatchMode(const BatchOptions &options, const QString &lookupHost)
 
     const RunPlan plan(rows, options.resume ? &earlier : nullptr);
     RunWriter writer(options, rows, plan, output);
-    if (!askDomains(options, lookupHost, rows, plan, writer, output)) {
+    if (!askDomains(options, lookupHost, sources, rows, plan, writer, output)) {
         printError(output.error());
         return ExitStatus::IoFailure;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "batch/BatchOptions.h"
+#include "lookup/Source.h"
 #include "platform/ExitStatus.h"
 
+#include <QList>
 #include <QString>
 
 class BatchRows;
@@ -13,7 +15,9 @@ class BatchRows;
 // every row answered registered, not registered or deleted; some row not (unknown, no page,
 // invalid, not asked); the command line or the files named on it wrong; the input unreadable or
 // the output unwritable.
-ExitStatus runBatchMode(const BatchOptions &options, const QString &lookupHost);
+// sources: the sources to ask, in order; none asks the page of the lookup site at lookupHost.
+ExitStatus runBatchMode(const BatchOptions &options, const QString &lookupHost,
+                        const QList<Source> &sources = {});
 
 // Reads the input (a file, or "-" for standard input, under the import's memory budget) into
 // rows, cleaned. Returns an empty text, or a Chinese sentence saying what failed.

@@ -2,6 +2,7 @@
 
 #include "lookup/RefusalStatuses.h"
 #include "lookup/RowLookup.h"
+#include "lookup/SourceAnswer.h"
 
 #include <QDateTime>
 
@@ -49,6 +50,18 @@ BatchRun::Lane BatchRun::pageLane(const QString &lookupHost)
         [](const FetchResult &fetch, QStringView) {
             return RowLookup::answerOf(fetch);
         }};
+}
+
+BatchRun::Lane BatchRun::laneOf(const Source &source)
+{
+    return {source.name,
+            [source](QStringView domain) { return source.addressFor(domain); },
+            [source](const FetchResult &fetch, QStringView domain) {
+                return answerFrom(source, fetch, domain);
+            },
+            source.jobs,
+            source.delayMs,
+            bodyFor(source)};
 }
 
 void BatchRun::start(DomainAt domainAt, int count)
@@ -210,7 +223,8 @@ void BatchRun::ask(int index, int lane, int attempt, int requests, qint64 firstS
     ++state.inFlight;
     ++m_requestsSent;
     const PageFetcher::FetchId fetch = m_fetcher.startFetch(
-        address, [this, token](const FetchResult &result) { answered(token, result); });
+        address, [this, token](const FetchResult &result) { answered(token, result); },
+        m_lanes[size_t(lane)].body);
     m_inFlight.emplace(token, Asked{index, lane, attempt, requests, fetch, state.lastStartMs,
                                     firstStartMs >= 0 ? firstStartMs : state.lastStartMs});
 }

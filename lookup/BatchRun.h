@@ -2,6 +2,7 @@
 
 #include "lookup/Answer.h"
 #include "lookup/PageFetcher.h"
+#include "lookup/Source.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -71,6 +72,7 @@ public:
         std::function<Answer(const FetchResult &fetch, QStringView domain)> answerOf;
         int jobs = -1;    // -1: the settings' jobs
         int delayMs = -1; // -1: the settings' delay
+        PageFetcher::Body body = PageFetcher::Body::Text;
     };
 
     // How a site has made the run slow down, for a progress line.
@@ -120,6 +122,8 @@ public:
     void setLanes(std::vector<Lane> lanes) { m_lanes = std::move(lanes); }
     // The page source at lookupHost, as the constructor sets it.
     static Lane pageLane(const QString &lookupHost);
+    // A described source, with its own jobs and delay.
+    static Lane laneOf(const Source &source);
 
     // Starts a run over the domains at indexes 1 to count, in that order. The first row is
     // started from the event loop, after what is pending there. Does nothing unless idle.

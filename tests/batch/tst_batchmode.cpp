@@ -140,6 +140,7 @@ private Q_SLOTS:
     void interruptFinishesRowsInFlight_data();
     void interruptFinishesRowsInFlight();
     void mixedEncodingListWarns();
+    void sourcesAskedInTurn();
     void progressNamesTheDomainThatWaits();
     void drippingAnswerEndsAtItsMaxTime_data();
     void drippingAnswerEndsAtItsMaxTime();
@@ -462,6 +463,54 @@ void TestBatchMode::mixedEncodingListWarns()
     // And the line that was not UTF-8 is named.
     QVERIFY2(QString::fromUtf8(batch.err).contains(u"第 3 行不是，已按 GBK 读取"_s),
              batch.err.constData());
+}
+
+void TestBatchMode::sourcesAskedInTurn()
+{
+    // A registry service that knows one domain, and a page site that knows the other.
+    LocalHttpServer registry;
+    registry.server().Get(
+        "/query/web", [](const httplib::Request &request, httplib::Response &response) {
+            const std::string domain = request.get_param_value("search");
+            const std::string list =
+                domain == "known.example"
+                    ? R"([{"domain":"known.example","serviceLicence":"京ICP备12345678号-1",)"
+                      R"("unitName":"某某科技有限公司","natureName":"企业",)"
+                      R"("updateRecordTime":"2021-03-04 10:11:12"}])"
+                    : "[]";
+            response.set_content(domain == "broken.example"
+                                     ? std::string("{\"code\":500}")
+                                     : "{\"code\":200,\"params\":{\"list\":" + list + "}}",
+                                 "application/json");
+        });
+    registry.start();
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString sourceFile = dir.filePath(u"registry.conf"_s);
+    QVERIFY(
+        writeFile(sourceFile, (u"url = http://"_s + registry.host() +
+                               u"/query/web?search={domain}\nanswer = json\ngood = code:200\n"
+                               u"records = params.list\ndomain = domain\nnumber = serviceLicence\n"
+                               u"holder = unitName\nholder_kind = natureName\n"
+                               u"approved = updateRecordTime\n"_s)
+                                  .toUtf8()));
+
+    const Finished batch = runBatch(site.host(),
+                                    {u"--batch"_s, u"-"_s, u"--format"_s, u"jsonl"_s, u"--source"_s,
+                                     sourceFile, u"--source"_s, u"page"_s},
+                                    "known.example\nunlisted.example\nbroken.example\n");
+    QCOMPARE(batch.status, 0);
+    const QList<QByteArray> lines = batch.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const auto field = [&](int line, const char *key) {
+        return QJsonDocument::fromJson(lines[line]).object().value(QLatin1StringView(key));
+    };
+    // The registry answered the first two itself; the page site only the one it could not.
+    QCOMPARE(field(0, "number").toString(), u"京ICP备12345678号-1"_s);
+    QCOMPARE(field(1, "verdict").toString(), u"unregistered"_s);
+    QCOMPARE(field(2, "verdict").toString(), u"registered"_s);
+    QCOMPARE(field(2, "attempts").toInt(), 2);
+    QCOMPARE(site.asked(), QStringList{u"broken.example"_s});
 }
 
 void TestBatchMode::progressNamesTheDomainThatWaits()

@@ -98,3 +98,13 @@ qint64 AnswerTexts::timeFrom(QByteArrayView text)
     const QDateTime time = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
 }
+
+QString AnswerTexts::dateText(QDate date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QDate AnswerTexts::dateFrom(QStringView text)
+{
+    return text.isEmpty() ? QDate() : QDate::fromString(text.toString(), Qt::ISODate);
+}

@@ -78,6 +78,9 @@ public:
     QByteArrayView checkedAt(const Answer &answer);
     // The answer's time read back; 0 when the text is empty or no time.
     static qint64 timeFrom(QByteArrayView text);
+    // An approval date as "2021-03-04", and back; empty and null for none.
+    static QString dateText(QDate date);
+    static QDate dateFrom(QStringView text);
 
 private:
     qint64 m_second = -1;

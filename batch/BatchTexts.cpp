@@ -154,6 +154,14 @@ QString summary(const RunWriter &writer, const BatchRows &rows, double seconds)
         line += u"，未查询 "_s % QString::number(notAsked);
     if (const int lost = writer.rowsNotWritten())
         line += u"；"_s % QString::number(lost) % u" 个域名的结果未能写入输出"_s;
+    // Which source answered how many, once there is more than the lookup site's page.
+    const auto &bySource = writer.answersBySource();
+    if (bySource.size() > 1 || (bySource.size() == 1 && bySource[0].first != u"page")) {
+        QStringList counts;
+        for (const auto &[source, count] : bySource)
+            counts.append(source % u" "_s % QString::number(count));
+        line += u"；按来源："_s % counts.join(u"，"_s);
+    }
     if (writer.rowsFromEarlier() > 0) {
         line += u"；其中 "_s % QString::number(writer.rowsFromEarlier()) %
                 u" 行沿用上次的结果，本次查询 "_s % QString::number(writer.rowsAskedNow()) %

@@ -12,7 +12,8 @@ namespace {
 constexpr QByteArrayView kUtf8Mark = "\xef\xbb\xbf";
 
 // The columns after the list's own.
-constexpr QStringView kResultHeaders[] = {u"结论", u"原因", u"尝试次数", u"查询时间"};
+constexpr QStringView kResultHeaders[] = {u"结论", u"原因",     u"尝试次数", u"查询时间",
+                                          u"来源", u"主办单位", u"单位性质", u"审核日期"};
 static_assert(std::size(kColumns) + std::size(kResultHeaders) == CsvFormat::kFields);
 
 bool looksLikeFormula(QByteArrayView field)
@@ -85,6 +86,11 @@ bool CsvFormat::write(QIODevice &out, const AnswerRow &row)
     }
     m_record.append(',').append(QByteArray::number(answer.attempts)).append(',');
     appendGuardedField(m_record, m_texts.checkedAt(answer));
+    for (const QString &text : {answer.source, answer.holder, answer.holderKind,
+                                AnswerTexts::dateText(answer.approvedOn)}) {
+        m_record.append(',');
+        appendGuardedField(m_record, text.toUtf8());
+    }
     m_record.append("\r\n");
     if (!m_inCodePage)
         return out.write(m_record) == m_record.size();
@@ -114,9 +120,10 @@ ReadStep CsvFormat::read(QByteArrayView bytes, qsizetype at) const
     }
     // The header, its cells quoted or not.
     static const QList<QByteArray> headerFields = readLine(utf8Header(), 0)->fields;
-    if (fields.size() == kFields && (fields[0].isEmpty() || !isDigit(fields[0][0]))) {
+    const bool ours = fields.size() == kFields || fields.size() == kEarlierFields;
+    if (ours && (fields[0].isEmpty() || !isDigit(fields[0][0]))) {
         bool header = true;
-        for (int i = 0; i < kFields && header; ++i)
+        for (int i = 0; i < fields.size() && header; ++i)
             header = fieldText(fields[i]) == headerFields[i];
         if (header) {
             step.what = ReadStep::What::Header;
@@ -125,8 +132,7 @@ ReadStep CsvFormat::read(QByteArrayView bytes, qsizetype at) const
     }
     bool number = false;
     step.position = fields.value(0).toInt(&number);
-    const std::optional<Answer::Kind> kind =
-        fields.size() == kFields ? kindNamed(fieldText(fields[4])) : std::nullopt;
+    const std::optional<Answer::Kind> kind = ours ? kindNamed(fieldText(fields[4])) : std::nullopt;
     if (!number || !kind) {
         step.what = ReadStep::What::Foreign;
         return step;
@@ -140,6 +146,15 @@ ReadStep CsvFormat::read(QByteArrayView bytes, qsizetype at) const
     answer.setReason(QString::fromUtf8(fieldText(unguarded(fields[5]))));
     answer.attempts = fields[6].toInt();
     answer.answeredAtMs = AnswerTexts::timeFrom(unguarded(fields[7]));
+    if (fields.size() == kFields) {
+        const auto text = [&](int field) {
+            return QString::fromUtf8(fieldText(unguarded(fields[field])));
+        };
+        answer.source = text(8);
+        answer.holder = text(9);
+        answer.holderKind = text(10);
+        answer.approvedOn = AnswerTexts::dateFrom(text(11));
+    }
     return step;
 }
 

@@ -7,14 +7,18 @@
 #include <optional>
 
 // The rows of a run as csv (RFC 4180, CR LF), for spreadsheets: the list's four columns, then
-// 结论, 原因, 尝试次数 and 查询时间. In UTF-8 (a new file starts with a byte-order mark, so that
+// 结论, 原因, 尝试次数 and 查询时间, then which source answered and what it knew: 来源, 主办单位,
+// 单位性质 and 审核日期. In UTF-8 (a new file starts with a byte-order mark, so that
 // spreadsheets take it for UTF-8) or in the code page.
 class CsvFormat : public AnswerFormat
 {
 public:
     explicit CsvFormat(bool inCodePage) : m_inCodePage(inCodePage) {}
 
-    static constexpr int kFields = 8;
+    // The fields of a record: the list's four, 结论, 原因, 尝试次数, 查询时间, then 来源, 主办单位,
+    // 单位性质 and 审核日期. Files written before the last four existed have the first eight.
+    static constexpr int kFields = 12;
+    static constexpr int kEarlierFields = 8;
 
     QByteArray byteOrderMark() const override;
     // In the format's encoding, with CR LF.

@@ -88,7 +88,7 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format, co
     return {};
 }
 
-QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &format, int rows,
+QString EarlierRecords::rewriteInOrder(const QString &path, AnswerFormat &format, int rows,
                                        qsizetype from)
 {
     const QString shown = u"文件“"_s % FileAccess::displayPath(path) % u"”"_s;
@@ -142,8 +142,10 @@ QString EarlierRecords::rewriteInOrder(const QString &path, const AnswerFormat &
             break;
         if (c.start < 0)
             continue;
-        QByteArrayView record = bytes.sliced(c.start, c.end - c.start);
-        written = out.write(record.data(), record.size()) == record.size();
+        // Written again as this version writes it: the same bytes for a record of its own, and
+        // the columns added since for one an older version wrote.
+        const ReadStep step = format.read(bytes, c.start);
+        written = format.write(out, {step.position, step.domain, step.answer});
     }
     if (!written || !out.commit()) {
         const int error = errno;

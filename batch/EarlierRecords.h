@@ -52,11 +52,12 @@ public:
 
     // Rewrites the file at path in list order, as one uninterrupted run would have written it:
     // the header (with a byte-order mark if it had one), then for each position its latest
-    // record with an answer (registered, unregistered, deleted), or else its latest record.
+    // record with an answer (registered, unregistered, deleted), or else its latest record,
+    // each written again by format (so that records of an older version gain today's columns).
     // With from, the bytes before it stay as they are and only the records after it are put in
     // order (a run appended to a file that held other things). Written beside it and moved over
     // it, so a cut leaves the old file. Returns an empty text or why it failed.
-    static QString rewriteInOrder(const QString &path, const AnswerFormat &format, int rows,
+    static QString rewriteInOrder(const QString &path, AnswerFormat &format, int rows,
                                   qsizetype from = 0);
 
 private:

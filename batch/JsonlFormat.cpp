@@ -18,6 +18,10 @@ constexpr QStringView status = u"status";
 constexpr QStringView reason = u"reason";
 constexpr QStringView attempts = u"attempts";
 constexpr QStringView checkedAt = u"checked_at";
+constexpr QStringView source = u"source";
+constexpr QStringView holder = u"holder";
+constexpr QStringView holderKind = u"holder_kind";
+constexpr QStringView approved = u"approved";
 } // namespace Key
 
 void appendKey(QByteArray &out, QStringView key, bool first = false)
@@ -57,6 +61,14 @@ bool JsonlFormat::write(QIODevice &out, const AnswerRow &row)
     r.append(QByteArray::number(answer.attempts));
     appendKey(r, Key::checkedAt);
     appendStringOrNull(r, m_texts.checkedAt(answer));
+    appendKey(r, Key::source);
+    appendStringOrNull(r, answer.source.toUtf8());
+    appendKey(r, Key::holder);
+    appendStringOrNull(r, answer.holder.toUtf8());
+    appendKey(r, Key::holderKind);
+    appendStringOrNull(r, answer.holderKind.toUtf8());
+    appendKey(r, Key::approved);
+    appendStringOrNull(r, AnswerTexts::dateText(answer.approvedOn).toLatin1());
     r.append("}\n");
     return out.write(r) == r.size();
 }
@@ -98,6 +110,11 @@ ReadStep JsonlFormat::read(QByteArrayView bytes, qsizetype at) const
     answer.setReason(object.value(Key::reason).toString());
     answer.attempts = object.value(Key::attempts).toInt();
     answer.answeredAtMs = AnswerTexts::timeFrom(object.value(Key::checkedAt).toString().toLatin1());
+    // Absent from files written before sources were told apart.
+    answer.source = object.value(Key::source).toString();
+    answer.holder = object.value(Key::holder).toString();
+    answer.holderKind = object.value(Key::holderKind).toString();
+    answer.approvedOn = AnswerTexts::dateFrom(object.value(Key::approved).toString());
     return step;
 }
 

@@ -3,7 +3,8 @@
 #include "batch/AnswerFormat.h"
 
 // The rows of a run as JSON lines, for scripts: one object a line (LF), in UTF-8 always, with
-// the keys position, domain, verdict, number, status, reason, attempts and checked_at.
+// the keys position, domain, verdict, number, status, reason, attempts, checked_at, source,
+// holder, holder_kind and approved (null where not known).
 class JsonlFormat : public AnswerFormat
 {
 public:

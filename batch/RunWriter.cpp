@@ -114,18 +114,23 @@ bool RunWriter::rowEnded(int askedPosition, const Answer &answer)
     Stored &stored = m_stored[size_t(askedPosition)];
     stored = {clamped<quint32>(answer.answeredAtMs / 1000),
               0,
+              answer.approvedOn.isValid() ? qint32(answer.approvedOn.toJulianDay()) : 0,
               clamped<quint16>(answer.httpStatus),
               clamped<quint16>(answer.attempts),
               answer.kind,
               answer.reason,
+              answer.unknown,
+              0,
               true};
-    if (answer.kind == Answer::Kind::Registered) {
-        const QByteArray number = answer.number.toUtf8();
-        const quint32 length = quint32(number.size());
-        stored.numberAt = quint32(m_numbers.size()) + 1;
-        m_numbers.append(reinterpret_cast<const char *>(&length), sizeof length);
-        m_numbers.append(number);
+    if (!answer.source.isEmpty()) {
+        qsizetype place = m_sources.indexOf(answer.source);
+        if (place < 0 && m_sources.size() < 255) {
+            m_sources.append(answer.source);
+            place = m_sources.size() - 1;
+        }
+        stored.source = quint8(place + 1);
     }
+    storeTexts(stored, answer);
     return m_inListOrder ? writeReady() : writePlacesOf(askedPosition);
 }
 
@@ -140,13 +145,39 @@ Answer RunWriter::answerOf(int row) const
     answer.httpStatus = stored.httpStatus;
     answer.attempts = stored.attempts;
     answer.answeredAtMs = qint64(stored.answeredAt) * 1000;
-    if (stored.numberAt > 0) {
-        quint32 length = 0;
-        std::memcpy(&length, m_numbers.constData() + stored.numberAt - 1, sizeof length);
-        answer.number = QString::fromUtf8(
-            m_numbers.constData() + stored.numberAt - 1 + sizeof length, qsizetype(length));
-    }
+    answer.unknown = stored.unknown;
+    if (stored.source > 0)
+        answer.source = m_sources[stored.source - 1];
+    if (stored.approvedDay != 0)
+        answer.approvedOn = QDate::fromJulianDay(stored.approvedDay);
+    takeTexts(stored, answer);
     return answer;
+}
+
+void RunWriter::storeTexts(Stored &stored, const Answer &answer)
+{
+    if (answer.number.isEmpty() && answer.holder.isEmpty() && answer.holderKind.isEmpty())
+        return;
+    stored.textsAt = quint32(m_texts.size()) + 1;
+    for (const QString &text : {answer.number, answer.holder, answer.holderKind}) {
+        const QByteArray utf8 = text.toUtf8();
+        const quint32 length = quint32(utf8.size());
+        m_texts.append(reinterpret_cast<const char *>(&length), sizeof length);
+        m_texts.append(utf8);
+    }
+}
+
+void RunWriter::takeTexts(const Stored &stored, Answer &answer) const
+{
+    if (stored.textsAt == 0)
+        return;
+    const char *at = m_texts.constData() + stored.textsAt - 1;
+    for (QString *text : {&answer.number, &answer.holder, &answer.holderKind}) {
+        quint32 length = 0;
+        std::memcpy(&length, at, sizeof length);
+        *text = QString::fromUtf8(at + sizeof length, qsizetype(length));
+        at += sizeof length + length;
+    }
 }
 
 bool RunWriter::writeRow(int row)
@@ -211,17 +242,26 @@ int RunWriter::rowsNotWritten() const
     return m_rows.count() - m_written;
 }
 
-void RunWriter::countRow(const Answer &answer)
+namespace {
+
+void countIn(std::vector<std::pair<QString, int>> &counts, const QString &name)
 {
-    ++m_counts[static_cast<int>(answer.kind)];
-    if (answer.kind != Answer::Kind::NoPage)
-        return;
-    const QString reason = answer.reasonText();
-    for (auto &[text, count] : m_reasons) {
-        if (text == reason) {
+    for (auto &[text, count] : counts) {
+        if (text == name) {
             ++count;
             return;
         }
     }
-    m_reasons.emplace_back(reason, 1);
+    counts.emplace_back(name, 1);
+}
+
+} // namespace
+
+void RunWriter::countRow(const Answer &answer)
+{
+    ++m_counts[static_cast<int>(answer.kind)];
+    if (answer.answered() && !answer.source.isEmpty())
+        countIn(m_bySource, answer.source);
+    if (answer.kind == Answer::Kind::NoPage)
+        countIn(m_reasons, answer.reasonText());
 }

@@ -3,6 +3,7 @@
 #include "lookup/Answer.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <deque>
 #include <memory>
@@ -44,6 +45,8 @@ public:
     int count(Answer::Kind kind) const { return m_counts[static_cast<int>(kind)]; }
     // Rows without a page by reason, as the summary names them ("超时", "HTTP 503", ...).
     const std::vector<std::pair<QString, int>> &noPageReasons() const { return m_reasons; }
+    // Rows answered (registered, unregistered, deleted) by the source that answered them.
+    const std::vector<std::pair<QString, int>> &answersBySource() const { return m_bySource; }
     // Rows of the list whose answer is known by now (invalid lines and rows of the file being
     // continued included), and of those, the ones without a page: for the progress line, which
     // counts as the summary does.
@@ -65,17 +68,22 @@ public:
 
 private:
     // What a domain's answer came to, packed: a million rows wait in a few megabytes. The
-    // number, when there is one, is kept in m_numbers.
+    // texts, when there are any, are kept in m_texts.
     struct Stored
     {
         quint32 answeredAt = 0; // seconds since the epoch; 0: no answer came
-        quint32 numberAt = 0;   // 1 + its offset in m_numbers; 0: none
+        quint32 textsAt = 0;    // 1 + the offset of its texts in m_texts; 0: none
+        qint32 approvedDay = 0; // the approval date as a Julian day; 0: none
         quint16 httpStatus = 0;
         quint16 attempts = 0;
         Answer::Kind kind = Answer::Kind::NotAsked;
         NoPageReason reason = NoPageReason::Other;
+        UnknownReason unknown = UnknownReason::None;
+        quint8 source = 0; // 1 + its place in m_sources; 0: none
         bool ended = false;
     };
+    void storeTexts(Stored &stored, const Answer &answer);
+    void takeTexts(const Stored &stored, Answer &answer) const;
 
     bool ready(int row) const;
     bool writeReady();
@@ -102,11 +110,16 @@ private:
     int m_rowsWithoutPage = 0;
     int m_rowsFromEarlier = 0;
     int m_rowsAskedNow = 0;
-    QByteArray m_numbers; // each number's length (4 bytes), then its UTF-8
-    int m_next = 1;       // the first row not yet written
+    // Of each answer with a number: the number, the holder and its kind, each as its length
+    // (4 bytes) and its UTF-8.
+    QByteArray m_texts;
+    // The names of the sources that answered: few, however many rows.
+    QStringList m_sources;
+    int m_next = 1; // the first row not yet written
     int m_written = 0;
     int m_counts[Answer::kKinds] = {};
     std::vector<std::pair<QString, int>> m_reasons;
+    std::vector<std::pair<QString, int>> m_bySource;
     // Rows handed to the output and not yet known to have reached it, with the number of the
     // write that carried each.
     std::deque<std::pair<qint64, int>> m_inTransit;

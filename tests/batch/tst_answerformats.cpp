@@ -120,10 +120,14 @@ private Q_SLOTS:
 
 void TestAnswerFormats::csvHeaderNamesTheColumns()
 {
-    QCOMPARE(CsvFormat::utf8Header(),
-             u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"_s.toUtf8());
-    QCOMPARE(CsvFormat(true).header(),
-             AnsiText::encode(u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"_s));
+    QCOMPARE(
+        CsvFormat::utf8Header(),
+        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n"_s
+            .toUtf8());
+    QCOMPARE(
+        CsvFormat(true).header(),
+        AnsiText::encode(
+            u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n"_s));
     QCOMPARE(CsvFormat(false).byteOrderMark(), "\xef\xbb\xbf");
     QVERIFY(CsvFormat(true).byteOrderMark().isEmpty());
 }
@@ -134,33 +138,42 @@ void TestAnswerFormats::csvRecord_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("registered")
-        << registered() << u"7,a.com,京ICP备1号,查询完毕,已备案,,1,2026-12-13T02:00:00Z\r\n"_s;
+        << registered() << u"7,a.com,京ICP备1号,查询完毕,已备案,,1,2026-12-13T02:00:00Z,,,,\r\n"_s;
     QTest::newRow("no page, with its reason")
-        << timedOut() << u"7,b.com,,查询中,未取得页面,超时,3,2026-12-13T02:00:05Z\r\n"_s;
+        << timedOut() << u"7,b.com,,查询中,未取得页面,超时,3,2026-12-13T02:00:05Z,,,,\r\n"_s;
     Row formula = registered();
     formula.answer.number = u"=HYPERLINK(\"http://x\",\"y\")"_s;
     QTest::newRow("formula guarded and quoted")
         << formula
-        << u"7,a.com,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",查询完毕,已备案,,1,2026-12-13T02:00:00Z\r\n"_s;
+        << u"7,a.com,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",查询完毕,已备案,,1,2026-12-13T02:00:00Z,,,,\r\n"_s;
     for (const char *start : {"+1", "-1", "@SUM(A1)", "'x", "\t=1"}) {
         Row guarded = registered();
         guarded.answer.number = QString::fromLatin1(start);
         QTest::addRow("guard %s", start)
             << guarded
-            << u"7,a.com,'%1,查询完毕,已备案,,1,2026-12-13T02:00:00Z\r\n"_s.arg(
+            << u"7,a.com,'%1,查询完毕,已备案,,1,2026-12-13T02:00:00Z,,,,\r\n"_s.arg(
                    QLatin1StringView(start));
     }
     Row lineBreak = registered();
     lineBreak.domain = "a\nb";
     QTest::newRow("line break quoted")
-        << lineBreak << u"7,\"a\nb\",京ICP备1号,查询完毕,已备案,,1,2026-12-13T02:00:00Z\r\n"_s;
+        << lineBreak << u"7,\"a\nb\",京ICP备1号,查询完毕,已备案,,1,2026-12-13T02:00:00Z,,,,\r\n"_s;
     Row invalid = {"a b", Answer::invalidLine(InvalidReason::BlankInside)};
-    QTest::newRow("invalid, never asked") << invalid << u"7,a b,,,无效,含有空白,0,\r\n"_s;
+    QTest::newRow("invalid, never asked") << invalid << u"7,a b,,,无效,含有空白,0,,,,,\r\n"_s;
     Row notAsked = {"c.com", answered(Answer::of(Answer::Kind::NotAsked), 1, 0)};
-    QTest::newRow("cut off after one request") << notAsked << u"7,c.com,,查询中,未查询,,1,\r\n"_s;
+    QTest::newRow("cut off after one request")
+        << notAsked << u"7,c.com,,查询中,未查询,,1,,,,,\r\n"_s;
+    Row fromRegistry = registered();
+    fromRegistry.answer.source = u"registry-json"_s;
+    fromRegistry.answer.holder = u"某某科技有限公司"_s;
+    fromRegistry.answer.holderKind = u"企业"_s;
+    fromRegistry.answer.approvedOn = QDate(2021, 3, 4);
+    QTest::newRow("source and holder")
+        << fromRegistry
+        << u"7,a.com,京ICP备1号,查询完毕,已备案,,1,2026-12-13T02:00:00Z,registry-json,某某科技有限公司,企业,2021-03-04\r\n"_s;
     Row status = {"d.com", answered(noPage(NoPageReason::HttpStatus, 503), 3, at(2, 0, 0))};
     QTest::newRow("HTTP status")
-        << status << u"7,d.com,,查询中,未取得页面,HTTP 503,3,2026-12-13T02:00:00Z\r\n"_s;
+        << status << u"7,d.com,,查询中,未取得页面,HTTP 503,3,2026-12-13T02:00:00Z,,,,\r\n"_s;
 }
 
 void TestAnswerFormats::csvRecord()
@@ -239,8 +252,9 @@ void TestAnswerFormats::jsonlRecord()
     QJsonParseError error;
     const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(object.keys(), (QStringList{u"attempts"_s, u"checked_at"_s, u"domain"_s, u"number"_s,
-                                         u"position"_s, u"reason"_s, u"status"_s, u"verdict"_s}));
+    QCOMPARE(object.keys(), (QStringList{u"approved"_s, u"attempts"_s, u"checked_at"_s, u"domain"_s,
+                                         u"holder"_s, u"holder_kind"_s, u"number"_s, u"position"_s,
+                                         u"reason"_s, u"source"_s, u"status"_s, u"verdict"_s}));
     QCOMPARE(object.value(u"position"_s).toInt(-1), 12);
     QCOMPARE(object.value(u"domain"_s).toString(), QString::fromUtf8(row.domain));
     QCOMPARE(object.value(u"verdict"_s).toString(), QString::fromUtf8(row.verdict));
@@ -310,6 +324,15 @@ void TestAnswerFormats::everyAnswerReadsBackUnchanged_data()
         {"invalid label", "a..b", Answer::invalidLine(InvalidReason::EmptyLabel)},
         {"not asked", "f.example", Answer::of(Answer::Kind::NotAsked)},
         {"cut off", "f.example", answered(Answer::of(Answer::Kind::NotAsked), 2, 0)},
+        {"holder and source", "g.example",
+         [&] {
+             Answer answer = answered(Answer::registered(u"京ICP备1号"_s), 1, time);
+             answer.source = u"registry-json"_s;
+             answer.holder = u"=\"某某\",\r\n公司"_s;
+             answer.holderKind = u"'企业"_s;
+             answer.approvedOn = QDate(2021, 3, 4);
+             return answer;
+         }()},
     };
     const struct
     {

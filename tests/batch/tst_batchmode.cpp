@@ -257,11 +257,15 @@ void TestBatchMode::csvParses()
                            verdict,
                            reason,
                            QString::number(attempts),
-                           attempts > 0 ? u"T"_s : QString()};
+                           attempts > 0 ? u"T"_s : QString(),
+                           attempts > 0 ? u"page"_s : QString(),
+                           QString(),
+                           QString(),
+                           QString()};
     };
     const QList<QStringList> expected{
         {u"编号"_s, u"域名"_s, u"备案号"_s, u"查询状态"_s, u"结论"_s, u"原因"_s, u"尝试次数"_s,
-         u"查询时间"_s},
+         u"查询时间"_s, u"来源"_s, u"主办单位"_s, u"单位性质"_s, u"审核日期"_s},
         row(1, u"a,b.example"_s, QString(), QString(), u"无效"_s, u"含有主机名不能有的字符"_s, 0),
         row(2, u"odd.example"_s, oddNumber, kDone, u"已备案"_s, QString(), 1),
         row(3, u"empty.example"_s, QString(), kQuerying, u"未取得页面"_s, u"空白应答"_s, 1),
@@ -271,13 +275,15 @@ void TestBatchMode::csvParses()
     };
     QList<QStringList> read = csvRows(output);
     for (QStringList &fields : read) {
-        if (fields.size() == 8 && !fields[7].isEmpty() && fields[7] != u"查询时间")
+        if (fields.size() == 12 && !fields[7].isEmpty() && fields[7] != u"查询时间")
             fields[7] = withoutTimes(fields[7].toUtf8());
     }
     QCOMPARE(read, expected);
     // UTF-8 with a byte-order mark for spreadsheets, RFC 4180 line ends.
     const QByteArray head =
-        "\xef\xbb\xbf" + u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n1,"_s.toUtf8();
+        "\xef\xbb\xbf" +
+        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n1,"_s
+            .toUtf8();
     QVERIFY(fileContents(output).startsWith(head));
 
     // Appended again to the same file: the header is not repeated inside it.
@@ -310,6 +316,11 @@ void TestBatchMode::jsonlParses()
         const QJsonValue at = object.value(u"checked_at"_s);
         QVERIFY2(at.isNull() || withoutTimes(at.toString().toUtf8()) == u"T", line.constData());
         object.remove(u"checked_at"_s);
+        // The page site answered every row it was asked; what it cannot know stays null.
+        const bool asked = object.value(u"attempts"_s).toInt() > 0;
+        QCOMPARE(object.take(u"source"_s), asked ? QJsonValue(u"page"_s) : QJsonValue());
+        for (const QString &key : {u"holder"_s, u"holder_kind"_s, u"approved"_s})
+            QCOMPARE(object.take(key), QJsonValue());
         rows.append(object);
     }
     const auto object = [](int position, const QString &domain, const QString &verdict,
@@ -442,10 +453,10 @@ void TestBatchMode::interruptFinishesRowsInFlight()
     QCOMPARE(site.asked(), (QStringList{u"a.example"_s, u"held.example"_s}));
     QCOMPARE(
         withoutTimes(batch.out),
-        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
-        u"1,a.example,%1,查询完毕,已备案,,1,T\r\n"
-        u"2,held.example,%2,查询完毕,已备案,,1,T\r\n3,c.example,,查询中,未查询,,0,\r\n"
-        u"4,d.example,,查询中,未查询,,0,\r\n5,e.example,,查询中,未查询,,0,\r\n"_s.arg(
+        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n"
+        u"1,a.example,%1,查询完毕,已备案,,1,T,page,,,\r\n"
+        u"2,held.example,%2,查询完毕,已备案,,1,T,page,,,\r\n3,c.example,,查询中,未查询,,0,,,,,\r\n"
+        u"4,d.example,,查询中,未查询,,0,,,,,\r\n5,e.example,,查询中,未查询,,0,,,,,\r\n"_s.arg(
             LookupSite::numberFor(u"a.example"_s, 1), LookupSite::numberFor(u"held.example"_s, 1)));
 }
 
@@ -601,8 +612,8 @@ void TestBatchMode::terminationEndsRowsInFlightSoon()
     QCOMPARE(records.size(), 4);
     QCOMPARE(records[1].value(4), u"已备案"_s);
     // Its request went out and counts; the row after it was never started.
-    QCOMPARE(records[2].mid(4), (QStringList{u"未查询"_s, {}, u"1"_s, {}}));
-    QCOMPARE(records[3].mid(4), (QStringList{u"未查询"_s, {}, u"0"_s, {}}));
+    QCOMPARE(records[2].mid(4, 4), (QStringList{u"未查询"_s, {}, u"1"_s, {}}));
+    QCOMPARE(records[3].mid(4, 4), (QStringList{u"未查询"_s, {}, u"0"_s, {}}));
 }
 
 void TestBatchMode::secondInterruptWritesAtOnce()
@@ -639,7 +650,11 @@ void TestBatchMode::secondInterruptWritesAtOnce()
                           {u"status"_s, kQuerying},
                           {u"reason"_s, QJsonValue::Null},
                           {u"attempts"_s, 0},
-                          {u"checked_at"_s, QJsonValue::Null}}));
+                          {u"checked_at"_s, QJsonValue::Null},
+                          {u"source"_s, QJsonValue::Null},
+                          {u"holder"_s, QJsonValue::Null},
+                          {u"holder_kind"_s, QJsonValue::Null},
+                          {u"approved"_s, QJsonValue::Null}}));
 }
 
 void TestBatchMode::jobsKeepThatManyInFlight()
@@ -701,11 +716,13 @@ void TestBatchMode::retriesRowsWithoutPage()
     QCOMPARE(asked.count(u"late.example"_s), 2);
     QCOMPARE(asked.count(u"never.example"_s), 3);
     QCOMPARE(asked.count(u"odd.example"_s), 1);
-    QCOMPARE(withoutTimes(batch.out), u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
-                                      u"1,late.example,%1,查询完毕,已备案,,2,T\r\n"
-                                      u"2,never.example,,查询中,未取得页面,空白应答,3,T\r\n"
-                                      u"3,odd.example,未知,查询错误,未知,,1,T\r\n"_s.arg(
-                                          LookupSite::numberFor(u"late.example"_s, 2)));
+    QCOMPARE(
+        withoutTimes(batch.out),
+        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n"
+        u"1,late.example,%1,查询完毕,已备案,,2,T,page,,,\r\n"
+        u"2,never.example,,查询中,未取得页面,空白应答,3,T,page,,,\r\n"
+        u"3,odd.example,未知,查询错误,未知,,1,T,page,,,\r\n"_s.arg(
+            LookupSite::numberFor(u"late.example"_s, 2)));
 }
 
 void TestBatchMode::timeLimitEndsSilentLookups()
@@ -721,10 +738,12 @@ void TestBatchMode::timeLimitEndsSilentLookups()
     QCOMPARE(site.waiting(), 1);
     site.release();
     QCOMPARE(batch.status, 3);
-    QCOMPARE(withoutTimes(batch.out), u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
-                                      u"1,silent.example,,查询中,未取得页面,超时,1,T\r\n"
-                                      u"2,b.example,%1,查询完毕,已备案,,1,T\r\n"_s.arg(
-                                          LookupSite::numberFor(u"b.example"_s, 1)));
+    QCOMPARE(
+        withoutTimes(batch.out),
+        u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n"
+        u"1,silent.example,,查询中,未取得页面,超时,1,T,page,,,\r\n"
+        u"2,b.example,%1,查询完毕,已备案,,1,T,page,,,\r\n"_s.arg(
+            LookupSite::numberFor(u"b.example"_s, 1)));
 }
 
 void TestBatchMode::progressOnATerminal()

@@ -72,7 +72,7 @@ QSet<QString> answeredIn(const QString &path, bool csv, const QString &encoding)
     QSet<QString> answered;
     if (csv) {
         for (const QStringList &fields : csvRows(path, encoding)) {
-            if (fields.size() == 8 && fields[4] == u"已备案")
+            if (fields.size() == 12 && fields[4] == u"已备案")
                 answered.insert(fields[1]);
         }
         return answered;
@@ -91,7 +91,7 @@ bool wellFormed(const QString &path, bool csv, const QString &encoding)
     if (csv) {
         const QList<QStringList> rows = csvRows(path, encoding);
         return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(),
-                                              [](const QStringList &r) { return r.size() == 8; });
+                                              [](const QStringList &r) { return r.size() == 12; });
     }
     const QByteArray bytes = fileContents(path);
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
@@ -112,11 +112,13 @@ qint64 sizeOf(const QString &path)
 QList<QStringList> oneRunOf(int rows)
 {
     QList<QStringList> expected{{u"编号"_s, u"域名"_s, u"备案号"_s, u"查询状态"_s, u"结论"_s,
-                                 u"原因"_s, u"尝试次数"_s, u"查询时间"_s}};
+                                 u"原因"_s, u"尝试次数"_s, u"查询时间"_s, u"来源"_s, u"主办单位"_s,
+                                 u"单位性质"_s, u"审核日期"_s}};
     for (int i = 1; i <= rows; ++i) {
         const QString domain = u"row%1.example"_s.arg(i);
         expected.append({QString::number(i), domain, LookupSite::numberFor(domain, 1),
-                         u"查询完毕"_s, u"已备案"_s, QString(), u"1"_s, u"T"_s});
+                         u"查询完毕"_s, u"已备案"_s, QString(), u"1"_s, u"T"_s, u"page"_s,
+                         QString(), QString(), QString()});
     }
     return expected;
 }
@@ -125,7 +127,7 @@ QList<QStringList> csvRowsWithoutTimes(const QString &path)
 {
     QList<QStringList> rows = csvRows(path);
     for (QStringList &fields : rows) {
-        if (fields.size() == 8 && fields[7] != u"查询时间")
+        if (fields.size() == 12 && fields[7] != u"查询时间")
             fields[7] = withoutTimes(fields[7].toUtf8());
     }
     return rows;
@@ -211,6 +213,8 @@ private Q_SLOTS:
     void spreadsheetSavedCsvContinued_data();
     void spreadsheetSavedCsvContinued();
     void recordCutInTheMiddleIsAskedAgain();
+    void fileOfAnEarlierVersionContinued_data();
+    void fileOfAnEarlierVersionContinued();
     void halfLineLeftByACutIsRepaired();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
@@ -524,6 +528,60 @@ void TestLongRuns::recordCutInTheMiddleIsAskedAgain()
                                    u"row4.example"_s}));
 }
 
+void TestLongRuns::fileOfAnEarlierVersionContinued_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("earlier");
+    // Two rows answered by a version that wrote no source columns.
+    QTest::newRow("csv")
+        << u".csv"_s
+        << QByteArray("\xef\xbb\xbf" +
+                      u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"
+                      u"1,row1.example,京ICP备1号,查询完毕,已备案,,1,2026-12-01T02:00:00Z\r\n"
+                      u"2,row2.example,,查询完毕,未备案,,1,2026-12-01T02:00:01Z\r\n"_s.toUtf8());
+    QTest::newRow("jsonl")
+        << u".jsonl"_s
+        << u"{\"position\":1,\"domain\":\"row1.example\",\"verdict\":\"registered\",\"number\":"
+           u"\"京ICP备1号\",\"status\":\"查询完毕\",\"reason\":null,\"attempts\":1,\"checked_at\":"
+           u"\"2026-12-01T02:00:00Z\"}\n"
+           u"{\"position\":2,\"domain\":\"row2.example\",\"verdict\":\"unregistered\",\"number\":"
+           u"null,\"status\":\"查询完毕\",\"reason\":null,\"attempts\":1,\"checked_at\":"
+           u"\"2026-12-01T02:00:01Z\"}\n"_s.toUtf8();
+}
+
+void TestLongRuns::fileOfAnEarlierVersionContinued()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, earlier);
+    LookupSite site;
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"list.txt"_s);
+    QVERIFY(writeFile(input, listOf(3)));
+    const QString output = dir.filePath(u"results"_s + extension);
+    QVERIFY(writeFile(output, earlier));
+
+    QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s}).status, 0);
+    QCOMPARE(site.asked(), QStringList{u"row3.example"_s});
+    // Put in order as this version writes it: the earlier answers kept, with today's columns.
+    LookupSite other;
+    const QString reference = dir.filePath(u"reference"_s + extension);
+    QCOMPARE(runCli(other, {input, u"--output"_s, reference, u"--quiet"_s}).status, 0);
+    const QList<QByteArray> lines = fileContents(output).split('\n');
+    const QList<QByteArray> expected = fileContents(reference).split('\n');
+    QCOMPARE(lines.size(), expected.size());
+    const int firstRow = extension == u".csv" ? 1 : 0;
+    QCOMPARE(lines[0].left(3), expected[0].left(3));
+    QVERIFY(lines[firstRow].contains("京ICP备1号"));
+    QVERIFY(lines[firstRow + 1].contains(extension == u".csv" ? "未备案" : "unregistered"));
+    // Every record has the columns of today.
+    for (int line = 0; line + 1 < lines.size(); ++line) {
+        if (extension == u".csv")
+            QCOMPARE(lines[line].count(','), expected[line].count(','));
+        else
+            QVERIFY2(lines[line].contains("\"holder_kind\":"), lines[line].constData());
+    }
+}
+
 void TestLongRuns::halfLineLeftByACutIsRepaired()
 {
     LookupSite site;
@@ -604,9 +662,11 @@ void TestLongRuns::appendStartsOnANewLine_data()
     QTest::newRow("csv after its own header")
         << u"r.csv"_s
         << QByteArray("\xef\xbb\xbf") +
-               u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n"_s.toUtf8()
+               u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n"_s
+                   .toUtf8()
         << QByteArray("\xef\xbb\xbf") +
-               u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间\r\n1,"_s.toUtf8();
+               u"编号,域名,备案号,查询状态,结论,原因,尝试次数,查询时间,来源,主办单位,单位性质,审核日期\r\n1,"_s
+                   .toUtf8();
 }
 
 void TestLongRuns::appendStartsOnANewLine()

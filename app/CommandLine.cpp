@@ -477,7 +477,8 @@ CommandLine parseCommandLine(ProgramKind program, const QStringList &arguments, 
     } else {
         for (const OptionEntry &entry : kOptions) {
             const QString name = namesOf(entry).constFirst();
-            if ((entry.group == Group::Batch || entry.group == Group::Source) && parser.isSet(name))
+            // The window asks the sources too; the batch options are the batch mode's alone.
+            if (entry.group == Group::Batch && parser.isSet(name))
                 return usageError(program, u"选项 --%1 只能与 --batch 一起使用"_s.arg(name), err);
         }
     }

@@ -1,4 +1,6 @@
 #include "app/ProgramStart.h"
+#include "lookup/SourceCatalog.h"
+#include "platform/StandardStreams.h"
 #include "window/ChineseUi.h"
 #include "window/DisplayGuard.h"
 #include "window/Form1.h"
@@ -37,7 +39,17 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(BEIAN_APP_ID));
     installChineseTranslations(app);
 
-    Form1 form(start.addresses);
+    // The sources are found relative to the program, so only once the application knows where
+    // it is; one that cannot be used ends the program before its window opens.
+    const SourceCatalog::Resolved sources = SourceCatalog::resolveSources(
+        start.sourceNames, start.addresses.lookupHost,
+        SourceCatalog::standardFolders(QProcessEnvironment::systemEnvironment(),
+                                       QCoreApplication::applicationDirPath()));
+    if (!sources.ok()) {
+        StandardStreams::printError(sources.error);
+        return exitCode(ExitStatus::UsageError);
+    }
+    Form1 form(start.addresses, sources.sources);
     form.Form_Load();
     return app.exec();
 }

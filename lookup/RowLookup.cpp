@@ -4,17 +4,48 @@
 #include "lookup/ClassifyPage.h"
 #include "lookup/LookupTexts.h"
 #include "lookup/PageFetcher.h"
+#include "lookup/SourceAnswer.h"
+
+#include <QEventLoop>
 
 RowLookup::RowLookup(DomainListModel &list, PageFetcher &fetcher, QString lookupHost,
-                     std::function<bool()> windowGone)
+                     std::function<bool()> windowGone, QList<Source> sources)
     : m_list(list), m_fetcher(fetcher), m_lookupHost(std::move(lookupHost)),
-      m_windowGone(std::move(windowGone))
+      m_windowGone(std::move(windowGone)), m_sources(std::move(sources))
 {
 }
 
 void RowLookup::QueryRow(int position) const
 {
     markAsked(m_list, position);
+    if (!m_sources.isEmpty()) {
+        const QString domain = m_list.cell(position, Column::ym);
+        Answer answer;
+        for (const Source &source : m_sources) {
+            // Each fetch waits in a loop of its own, as the page's does, so the window keeps
+            // painting; closing it ends the fetch.
+            FetchResult fetch;
+            QEventLoop loop;
+            bool done = false;
+            m_fetcher.startFetch(
+                source.addressFor(domain),
+                [&](const FetchResult &result) {
+                    fetch = result;
+                    done = true;
+                    loop.quit();
+                },
+                bodyFor(source));
+            if (!done)
+                loop.exec();
+            if (m_windowGone && m_windowGone())
+                return;
+            answer = answerFrom(source, fetch, domain);
+            if (answer.answered())
+                break;
+        }
+        applyAnswer(m_list, position, answer);
+        return;
+    }
     FetchResult fetch;
     fetch.page = m_fetcher.GetBody(lookupAddress(m_lookupHost, m_list.cell(position, Column::ym)));
     if (m_windowGone && m_windowGone())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/Answer.h"
+#include "lookup/Source.h"
 
 #include <QString>
 #include <QStringView>
@@ -17,8 +18,10 @@ public:
     // `lookupHost` is the site's host (optionally with :port). `windowGone` is asked after
     // every network wait: once it says yes, the rows belong to a closed window and the lookup
     // leaves them alone.
+    // sources: asked in turn, the first answer registered, unregistered or deleted counting;
+    // none asks the lookup site's page.
     RowLookup(DomainListModel &list, PageFetcher &fetcher, QString lookupHost,
-              std::function<bool()> windowGone);
+              std::function<bool()> windowGone, QList<Source> sources = {});
 
     // Marks the row at this 1-based position "查询中", fetches its lookup page and writes the
     // verdict: the number column first, then the status. Without a page the row keeps
@@ -43,4 +46,5 @@ private:
     PageFetcher &m_fetcher;
     QString m_lookupHost;
     std::function<bool()> m_windowGone;
+    QList<Source> m_sources;
 };

@@ -18,7 +18,7 @@ inline QString noUpdateServer()
 inline QString noLookupSite()
 {
     return u"未设置备案查询网站，请用"_s + Addresses::waysToSet(Addresses::Which::LookupHost) +
-           u" 指定.."_s;
+           u" 指定，或用 --source 指定来源.."_s;
 }
 
 inline QString noForum()

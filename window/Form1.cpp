@@ -41,16 +41,22 @@ QRect pixelRect(const Control &c)
 }
 } // namespace
 
-Form1::Form1(AddressSet addresses, QWidget *parent)
+Form1::Form1(AddressSet addresses, QList<Source> sources, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_addresses(std::move(addresses)), m_prompts(this)
+      m_addresses(std::move(addresses)), m_sources(std::move(sources)), m_prompts(this)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(kCaption.toString());
     m_model = new DomainListModel(this);
     m_fetcher = new PageFetcher(this);
     m_batchRun = std::make_unique<BatchRun>(*m_fetcher, m_addresses.lookupHost);
+    if (!m_sources.isEmpty()) {
+        std::vector<BatchRun::Lane> lanes;
+        for (const Source &source : m_sources)
+            lanes.push_back(BatchRun::laneOf(source));
+        m_batchRun->setLanes(std::move(lanes));
+    }
     buildControls();
     buildMenus();
     m_updateCheck =
@@ -237,8 +243,9 @@ ListCommands listCommandsOf(Form1 &form)
 
 RowLookup lookupFor(Form1 &form)
 {
-    return RowLookup(*form.model(), form.fetcher(), form.addresses().lookupHost,
-                     [&form] { return form.isClosing(); });
+    return RowLookup(
+        *form.model(), form.fetcher(), form.addresses().lookupHost,
+        [&form] { return form.isClosing(); }, form.sources());
 }
 
 } // namespace
@@ -281,7 +288,7 @@ void Form1::Command2_Click()
     }
     // Without a lookup site no row is touched: a row left at "查询中" would look like a site
     // that did not answer.
-    if (addresses().lookupHost.isEmpty()) {
+    if (!canLookUp()) {
         say(AddressNotices::noLookupSite());
         return;
     }
@@ -338,7 +345,7 @@ void Form1::cxym_Click()
         say(LookupTexts::chooseDomain.toString());
         return;
     }
-    if (addresses().lookupHost.isEmpty()) {
+    if (!canLookUp()) {
         say(AddressNotices::noLookupSite());
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookup/Source.h"
 #include "platform/Addresses.h"
 #include "window/Prompts.h"
 
@@ -27,8 +28,10 @@ class Form1 : public QMainWindow
     Q_OBJECT
 
 public:
-    // Talks to the lookup site, the update server and the forum at addresses.
-    explicit Form1(AddressSet addresses = {}, QWidget *parent = nullptr);
+    // Talks to the lookup site, the update server and the forum at addresses; asks the sources
+    // in turn when any are given, else the lookup site's page.
+    explicit Form1(AddressSet addresses = {}, QList<Source> sources = {},
+                   QWidget *parent = nullptr);
     ~Form1() override;
 
     ListView *ListView1() const { return m_listView; }
@@ -44,6 +47,9 @@ public:
     QAction *menuEntry(QStringView name) const;
 
     const AddressSet &addresses() const { return m_addresses; }
+    const QList<Source> &sources() const { return m_sources; }
+    // Whether anything can be asked: a source, or a lookup site.
+    bool canLookUp() const { return !m_sources.isEmpty() || !m_addresses.lookupHost.isEmpty(); }
     DomainListModel *model() const { return m_model; }
     Prompts &prompts() { return m_prompts; }
     // The window's HTTP client; closing the window ends every fetch that waits.
@@ -86,6 +92,7 @@ private:
     void buildMenus();
 
     const AddressSet m_addresses;
+    const QList<Source> m_sources;
     DomainListModel *m_model = nullptr;
     PageFetcher *m_fetcher = nullptr;
     std::unique_ptr<UpdateCheck> m_updateCheck;

@@ -480,9 +480,10 @@ void TestCommandLine::sourceOptions_data()
     QTest::newRow("window has no check")
         << window << QStringList{u"--check"_s, u"a.example"_s} << A::Exit << QStringList()
         << QString() << u"只能用于命令行程序 beian-batch-cli"_s;
-    QTest::newRow("window source without batch")
-        << window << QStringList{u"--source"_s, u"page"_s} << A::Exit << QStringList() << QString()
-        << u"只能与 --batch 一起使用"_s;
+    // The window asks the same sources as a batch run.
+    QTest::newRow("window with a source")
+        << window << QStringList{u"--source"_s, u"page"_s} << A::Window << QStringList{u"page"_s}
+        << QString() << QString();
 }
 
 void TestCommandLine::sourceOptions()

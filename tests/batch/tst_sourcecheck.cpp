@@ -172,9 +172,6 @@ void TestSourceCheck::realProgram_data()
     QTest::newRow("the window has no --sources")
         << true << QStringList{u"--sources"_s} << QString() << 2 << QStringList()
         << u"只能用于命令行程序 beian-batch-cli"_s << false;
-    QTest::newRow("--source without --batch in the window")
-        << true << QStringList{u"--source"_s, u"registry"_s} << QString() << 2 << QStringList()
-        << u"只能与 --batch 一起使用"_s << false;
 }
 
 void TestSourceCheck::realProgram()

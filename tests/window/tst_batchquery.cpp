@@ -2,7 +2,10 @@
 #include "LookupSite.h"
 #include "WhenReady.h"
 
+#include "LocalHttpServer.h"
+
 #include "domains/DomainListModel.h"
+#include "lookup/Source.h"
 #include "window/Form1.h"
 #include "window/StatusBar.h"
 
@@ -51,6 +54,7 @@ class TestBatchQuery : public QObject
 
 private Q_SLOTS:
     void threeRows();
+    void windowWithOnlyAJsonSource();
     void emptyList();
     void stopDuringRun_data();
     void stopDuringRun();
@@ -347,7 +351,7 @@ void TestBatchQuery::noLookupSiteChangesNoRow()
 
     const QString notice = u"未设置备案查询网站，请用选项 --lookup-host、环境变量 "
                            u"BEIAN_LOOKUP_HOST 或构建时的 "
-                           u"-DBEIAN_DEFAULT_LOOKUP_HOST 指定.."_s;
+                           u"-DBEIAN_DEFAULT_LOOKUP_HOST 指定，或用 --source 指定来源.."_s;
     QCOMPARE(messages(spy), QStringList{notice});
     QCOMPARE(form.s1()->panelText(2), notice);
     QCOMPARE(columnTexts(form, Column::ym), (QStringList{u"a.example"_s, u"b.example"_s}));
@@ -355,6 +359,47 @@ void TestBatchQuery::noLookupSiteChangesNoRow()
     QCOMPARE(columnTexts(form, Column::zt), zt);
     QCOMPARE(form.Command2()->text(), u"批量查询"_s);
     QCOMPARE(controlStates(form), kAllEnabled);
+}
+
+void TestBatchQuery::windowWithOnlyAJsonSource()
+{
+    // A registry service that knows one of the two domains; no lookup site is set.
+    LocalHttpServer registry;
+    registry.server().Get("/query/web", [](const httplib::Request &request,
+                                           httplib::Response &response) {
+        const bool known = request.get_param_value("search") == "known.example";
+        response.set_content(
+            known ? R"({"code":200,"params":{"list":[{"domain":"known.example",)"
+                    R"("serviceLicence":"京ICP备12345678号-1","unitName":"某某科技有限公司"}]}})"
+                  : R"({"code":200,"params":{"list":[]}})",
+            "application/json");
+    });
+    registry.start();
+    Source source;
+    source.name = u"registry"_s;
+    source.url = u"http://"_s + registry.host() + u"/query/web?search={domain}"_s;
+    source.kind = Source::Kind::Json;
+    source.goodField = u"code"_s;
+    source.goodValue = u"200"_s;
+    source.records = u"params.list"_s;
+    source.domainField = u"domain"_s;
+    source.numberField = u"serviceLicence"_s;
+    source.holderField = u"unitName"_s;
+
+    Form1 form(AddressSet{}, {source});
+    form.model()->appendRows({u"known.example"_s, u"other.example"_s});
+    form.Command2()->setEnabled(true);
+    form.Command2()->click();
+    QTRY_COMPARE(form.Command2()->text(), u"批量查询"_s);
+    QCOMPARE(form.model()->cell(1, Column::bei), u"京ICP备12345678号-1"_s);
+    QCOMPARE(form.model()->cell(1, Column::zt), u"查询完毕"_s);
+    QCOMPARE(form.model()->cell(2, Column::bei), u"未备案"_s);
+
+    // And one row again from the popup menu's query.
+    form.model()->setCell(1, Column::bei, QString());
+    form.ListView1()->setCurrentIndex(form.model()->index(0, 1));
+    form.cxym_Click();
+    QCOMPARE(form.model()->cell(1, Column::bei), u"京ICP备12345678号-1"_s);
 }
 
 QTEST_MAIN(TestBatchQuery)

@@ -134,7 +134,7 @@ bool RunWriter::rowEnded(int askedPosition, const Answer &answer)
     return m_inListOrder ? writeReady() : writePlacesOf(askedPosition);
 }
 
-Answer RunWriter::answerOf(int row) const
+Answer RunWriter::answerOf(int row, bool withTexts) const
 {
     const int asked = m_rows.askedPosition(row);
     if (asked == 0)
@@ -150,7 +150,8 @@ Answer RunWriter::answerOf(int row) const
         answer.source = m_sources[stored.source - 1];
     if (stored.approvedDay != 0)
         answer.approvedOn = QDate::fromJulianDay(stored.approvedDay);
-    takeTexts(stored, answer);
+    if (withTexts)
+        takeTexts(stored, answer);
     return answer;
 }
 
@@ -201,7 +202,7 @@ bool RunWriter::writeRow(int row)
 void RunWriter::settle()
 {
     while (!m_inTransit.empty() && m_inTransit.front().first <= m_output.piecesDelivered()) {
-        countRow(answerOf(m_inTransit.front().second));
+        countRow(answerOf(m_inTransit.front().second, false));
         ++m_written;
         m_inTransit.pop_front();
     }

@@ -89,7 +89,9 @@ private:
     bool writeReady();
     bool writePlacesOf(int askedPosition);
     bool writeRow(int row);
-    Answer answerOf(int row) const;
+    // The row's answer; without its texts (number, holder) when only its kind, reason and
+    // source are wanted, as for counting.
+    Answer answerOf(int row, bool withTexts = true) const;
     void countRow(const Answer &answer);
 
     const BatchOptions &m_options;

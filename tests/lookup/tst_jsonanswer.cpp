@@ -323,8 +323,11 @@ void TestJsonAnswer::hugeAnswerEndsAsTooLarge()
                     text.resize(64 * 1024, ' ');
                     return text;
                 }();
-                const size_t size = std::min(piece.size(), kTotal - offset);
-                return sink.write(offset == 0 ? piece.data() : piece.data() + 64, size) || true;
+                // After the opening, blanks: a list that never closes.
+                static const std::string blanks(piece.size(), ' ');
+                const std::string &from = offset == 0 ? piece : blanks;
+                const size_t size = std::min(from.size(), kTotal - offset);
+                return sink.write(from.data(), size) || true;
             });
     });
     server.start();

@@ -21,34 +21,28 @@ constexpr QByteArrayView kUtf8Mark = "\xef\xbb\xbf";
 
 bool EarlierRecords::forEach(QByteArrayView bytes, const AnswerFormat &format,
                              const std::function<void(const Record &)> &take, QString &why,
-                             qsizetype *wholeLength, bool *hasHeader, qsizetype from,
-                             QList<int> *damaged)
+                             QList<int> &damaged, qsizetype *wholeLength, qsizetype from)
 {
     qsizetype at = from > 0 ? from : bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
     qsizetype whole = at;
-    bool header = false;
     int line = 0;
     while (at < bytes.size()) {
         ++line;
         const ReadStep step = format.read(bytes, at);
         if (step.what == ReadStep::What::CutOff)
             break; // not a record
-        if (step.what == ReadStep::What::Damaged && damaged)
-            damaged->append(line);
-        if (step.what == ReadStep::What::Foreign ||
-            (step.what == ReadStep::What::Damaged && !damaged)) {
+        if (step.what == ReadStep::What::Damaged)
+            damaged.append(line);
+        if (step.what == ReadStep::What::Foreign) {
             why = u"第 %1 行不是本程序写下的记录"_s.arg(line);
             return false;
         }
-        header = header || step.what == ReadStep::What::Header;
         if (step.what == ReadStep::What::Row)
             take({step, at, step.next});
         at = whole = step.next;
     }
     if (wholeLength)
         *wholeLength = whole;
-    if (hasHeader)
-        *hasHeader = header;
     return true;
 }
 
@@ -82,8 +76,7 @@ QString EarlierRecords::read(const QString &path, const AnswerFormat &format, co
         if (!best.answered() || record.read.answer.answered())
             best = {record.read.answer.kind, true};
     };
-    if (!forEach(file.bytes, format, take, why, &m_wholeLength, &m_hasHeader, 0, &m_damaged) ||
-        !why.isEmpty())
+    if (!forEach(file.bytes, format, take, why, m_damaged, &m_wholeLength) || !why.isEmpty())
         return shown % u"不是这个域名列表的结果，不能接着查询："_s % why;
     return {};
 }
@@ -105,7 +98,6 @@ QString EarlierRecords::rewriteInOrder(const QString &path, AnswerFormat &format
     };
     std::vector<Chosen> chosen(static_cast<size_t>(rows));
     QString why;
-    bool hasHeader = false;
     // Records cut off in the middle of the file are left out of the file put in order.
     QList<int> damaged;
     forEach(
@@ -119,7 +111,7 @@ QString EarlierRecords::rewriteInOrder(const QString &path, AnswerFormat &format
             if (!c.answered || answered)
                 c = {record.start, record.end, answered};
         },
-        why, nullptr, &hasHeader, from, &damaged);
+        why, damaged, nullptr, from);
     if (!why.isEmpty())
         return BatchTexts::cannotWrite(shown, why);
 

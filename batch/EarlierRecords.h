@@ -34,21 +34,18 @@ public:
     // Whether the row has an answer in the file (registered, unregistered or deleted), and which.
     bool answered(int row) const { return m_best[size_t(row - 1)].answered(); }
     Answer::Kind kindOf(int row) const { return m_best[size_t(row - 1)].kind; }
-    bool hasRecord(int row) const { return m_best[size_t(row - 1)].present; }
     // The bytes up to the end of the last whole record (or header): what follows was cut off.
     qsizetype wholeLength() const { return m_wholeLength; }
-    bool hasHeader() const { return m_hasHeader; }
     // The lines that held a record cut off in the middle of the file: passed over, so that
     // their rows are asked again, and gone once the file is put in order.
     const QList<int> &damagedLines() const { return m_damaged; }
 
     // Walks the records of a file's bytes in order; false (with why) when a line is no record
-    // of this program's. With damaged, a record cut off in the middle of the file is passed
-    // over and its line number noted there; without, it is no record either.
+    // of this program's. A record cut off in the middle of the file is passed over and its line
+    // number noted in damaged. From a place other than the start, only what follows is walked.
     static bool forEach(QByteArrayView bytes, const AnswerFormat &format,
                         const std::function<void(const Record &)> &take, QString &why,
-                        qsizetype *wholeLength = nullptr, bool *hasHeader = nullptr,
-                        qsizetype from = 0, QList<int> *damaged = nullptr);
+                        QList<int> &damaged, qsizetype *wholeLength = nullptr, qsizetype from = 0);
 
     // Rewrites the file at path in list order, as one uninterrupted run would have written it:
     // the header (with a byte-order mark if it had one), then for each position its latest
@@ -69,6 +66,5 @@ private:
     };
     std::vector<Best> m_best;
     qsizetype m_wholeLength = 0;
-    bool m_hasHeader = false;
     QList<int> m_damaged;
 };

@@ -55,8 +55,7 @@ public:
     int rowsFromEarlier() const { return m_rowsFromEarlier; }
     int rowsAskedNow() const { return m_rowsAskedNow; }
     int rowsEndedWithoutPage() const { return m_rowsWithoutPage; }
-    // Rows whose record is in the output, and rows of the list that never got there.
-    int rowsWritten() const { return m_written; }
+    // Rows of the list whose record never got into the output.
     int rowsNotWritten() const;
 
     // The format this writer writes, also for reading the output back.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -29,15 +30,16 @@ constexpr KindEntry kKinds[] = {
 };
 static_assert(std::size(kKinds) == Answer::kKinds);
 
-struct ReasonEntry
+// A reason's stable ASCII name and its Chinese text, one table per kind of reason.
+template<typename Reason> struct ReasonEntry
 {
-    NoPageReason reason;
+    Reason reason;
     QStringView name;
     QStringView text;
 };
 
 // In the order of the enumeration.
-constexpr ReasonEntry kReasons[] = {
+constexpr ReasonEntry<NoPageReason> kNoPageReasons[] = {
     {NoPageReason::TimedOut, u"timeout", u"超时"},
     {NoPageReason::Refused, u"refused", u"连接被拒绝"},
     {NoPageReason::NameNotResolved, u"name-not-resolved", u"无法解析主机名"},
@@ -50,15 +52,8 @@ constexpr ReasonEntry kReasons[] = {
     {NoPageReason::Other, u"other", u"其他网络错误"},
 };
 
-struct InvalidEntry
-{
-    InvalidReason reason;
-    QStringView name;
-    QStringView text;
-};
-
 // In the order of the enumeration.
-constexpr InvalidEntry kInvalidReasons[] = {
+constexpr ReasonEntry<InvalidReason> kInvalidReasons[] = {
     {InvalidReason::None, u"", u""},
     {InvalidReason::BlankInside, u"blank-inside", u"含有空白"},
     {InvalidReason::BadCharacter, u"bad-character", u"含有主机名不能有的字符"},
@@ -66,32 +61,27 @@ constexpr InvalidEntry kInvalidReasons[] = {
     {InvalidReason::TooLong, u"too-long", u"主机名过长"},
 };
 
-struct UnknownEntry
-{
-    UnknownReason reason;
-    QStringView name;
-    QStringView text;
-};
-
 // In the order of the enumeration.
-constexpr UnknownEntry kUnknownReasons[] = {
+constexpr ReasonEntry<UnknownReason> kUnknownReasons[] = {
     {UnknownReason::None, u"", u""},
     {UnknownReason::AnswerNotUnderstood, u"answer-not-understood", u"无法读懂应答"},
 };
 
-const UnknownEntry &entryOf(UnknownReason reason)
+template<typename Reason, size_t N>
+const ReasonEntry<Reason> &entryIn(const ReasonEntry<Reason> (&table)[N], Reason reason)
 {
-    return kUnknownReasons[static_cast<int>(reason)];
+    return table[static_cast<int>(reason)];
 }
 
-const ReasonEntry &entryOf(NoPageReason reason)
+// The reason of the table that a name or text stands for.
+template<typename Reason, size_t N>
+std::optional<Reason> reasonIn(const ReasonEntry<Reason> (&table)[N], QStringView nameOrText)
 {
-    return kReasons[static_cast<int>(reason)];
-}
-
-const InvalidEntry &entryOf(InvalidReason reason)
-{
-    return kInvalidReasons[static_cast<int>(reason)];
+    for (const ReasonEntry<Reason> &entry : table) {
+        if (nameOrText == entry.name || nameOrText == entry.text)
+            return entry.reason;
+    }
+    return std::nullopt;
 }
 
 // "http-503" or "HTTP 503": the status after the prefix; 0 when there is none.
@@ -184,70 +174,88 @@ QStringView Answer::word() const
     return kindWord(kind);
 }
 
+namespace {
+
+// The answer's reason as its table has it, and the HTTP status that follows it; no entry for
+// the kinds without a reason.
+struct ReasonWords
+{
+    QStringView name;
+    QStringView text;
+    int status = 0;
+};
+
+ReasonWords reasonWordsOf(const Answer &answer)
+{
+    switch (answer.kind) {
+    case Answer::Kind::Invalid: {
+        const auto &entry = entryIn(kInvalidReasons, answer.invalid);
+        return {entry.name, entry.text};
+    }
+    case Answer::Kind::Unknown: {
+        const auto &entry = entryIn(kUnknownReasons, answer.unknown);
+        return {entry.name, entry.text};
+    }
+    case Answer::Kind::NoPage: {
+        const auto &entry = entryIn(kNoPageReasons, answer.reason);
+        return {entry.name, entry.text,
+                answer.reason == NoPageReason::HttpStatus ? answer.httpStatus : 0};
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QString Answer::reasonName() const
 {
-    if (kind == Kind::Invalid)
-        return entryOf(invalid).name.toString();
-    if (kind == Kind::Unknown)
-        return entryOf(unknown).name.toString();
-    if (kind != Kind::NoPage)
-        return {};
-    if (reason == NoPageReason::HttpStatus)
-        return entryOf(reason).name % QString::number(httpStatus);
-    return entryOf(reason).name.toString();
+    const ReasonWords words = reasonWordsOf(*this);
+    return words.status > 0 ? words.name % QString::number(words.status) : words.name.toString();
 }
 
 QString Answer::reasonText() const
 {
-    if (kind == Kind::Invalid)
-        return entryOf(invalid).text.toString();
-    if (kind == Kind::Unknown)
-        return entryOf(unknown).text.toString();
-    if (kind != Kind::NoPage)
-        return {};
-    if (reason == NoPageReason::HttpStatus)
-        return entryOf(reason).text % QString::number(httpStatus);
-    return entryOf(reason).text.toString();
+    const ReasonWords words = reasonWordsOf(*this);
+    return words.status > 0 ? words.text % QString::number(words.status) : words.text.toString();
 }
 
 bool Answer::setReason(QStringView nameOrText)
 {
-    if (kind == Kind::Invalid) {
-        for (const InvalidEntry &entry : kInvalidReasons) {
-            if (entry.reason != InvalidReason::None &&
-                (nameOrText == entry.name || nameOrText == entry.text)) {
-                invalid = entry.reason;
-                return true;
-            }
-        }
-        return false;
+    switch (kind) {
+    case Kind::Invalid: {
+        const std::optional<InvalidReason> named = reasonIn(kInvalidReasons, nameOrText);
+        if (!named || *named == InvalidReason::None)
+            return false;
+        invalid = *named;
+        return true;
     }
-    if (kind == Kind::Unknown) {
-        for (const UnknownEntry &entry : kUnknownReasons) {
-            if (nameOrText == entry.name || nameOrText == entry.text) {
-                unknown = entry.reason;
-                return true;
-            }
-        }
-        return false;
+    case Kind::Unknown: {
+        const std::optional<UnknownReason> named = reasonIn(kUnknownReasons, nameOrText);
+        if (named)
+            unknown = *named;
+        return named.has_value();
     }
-    if (kind != Kind::NoPage)
-        return nameOrText.isEmpty();
-    for (const ReasonEntry &entry : kReasons) {
-        if (entry.reason == NoPageReason::HttpStatus) {
-            const int status =
-                std::max(statusAfter(nameOrText, entry.name), statusAfter(nameOrText, entry.text));
-            if (status > 0) {
-                reason = entry.reason;
-                httpStatus = status;
-                return true;
-            }
-        } else if (nameOrText == entry.name || nameOrText == entry.text) {
-            reason = entry.reason;
+    case Kind::NoPage: {
+        // "http-503" or "HTTP 503": the status is part of the reason.
+        const auto &http = entryIn(kNoPageReasons, NoPageReason::HttpStatus);
+        if (const int status =
+                std::max(statusAfter(nameOrText, http.name), statusAfter(nameOrText, http.text));
+            status > 0) {
+            reason = NoPageReason::HttpStatus;
+            httpStatus = status;
             return true;
         }
+        // Without a status, "http-" names no reason.
+        const std::optional<NoPageReason> named = reasonIn(kNoPageReasons, nameOrText);
+        if (!named || *named == NoPageReason::HttpStatus)
+            return false;
+        reason = *named;
+        return true;
     }
-    return false;
+    default:
+        return nameOrText.isEmpty();
+    }
 }
 
 QStringView kindName(Answer::Kind kind)

@@ -66,6 +66,17 @@ Finished runCli(const LookupSite &site, const QStringList &arguments, const QByt
     return finish(program);
 }
 
+// The records of a JSON-lines output, in the order the file holds them.
+QList<QJsonObject> jsonlRecords(const QString &path)
+{
+    QList<QJsonObject> records;
+    for (const QByteArray &line : fileContents(path).split('\n')) {
+        if (!line.isEmpty())
+            records.append(QJsonDocument::fromJson(line).object());
+    }
+    return records;
+}
+
 // The domains a csv or jsonl output holds a verdict from a page for.
 QSet<QString> answeredIn(const QString &path, bool csv, const QString &encoding)
 {
@@ -77,8 +88,7 @@ QSet<QString> answeredIn(const QString &path, bool csv, const QString &encoding)
         }
         return answered;
     }
-    for (const QByteArray &line : fileContents(path).split('\n')) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &object : jsonlRecords(path)) {
         if (object.value(u"verdict"_s).toString() == u"registered")
             answered.insert(object.value(u"domain"_s).toString());
     }
@@ -383,11 +393,8 @@ void TestLongRuns::hangingRowHoldsNoOtherBack()
         for (const QStringList &fields : csvRows(output, u"utf-8-sig"_s).mid(1))
             domains.append(fields.value(1));
     } else {
-        for (const QByteArray &line : fileContents(output).split('\n')) {
-            if (!line.isEmpty())
-                domains.append(
-                    QJsonDocument::fromJson(line).object().value(u"domain"_s).toString());
-        }
+        for (const QJsonObject &record : jsonlRecords(output))
+            domains.append(record.value(u"domain"_s).toString());
     }
     QStringList expected;
     for (int i = 1; i <= kRows; ++i)
@@ -441,10 +448,8 @@ void TestLongRuns::unknownIsNoAnswer()
     QCOMPARE(runCli(site, {input, u"--output"_s, output, u"--resume"_s, u"--quiet"_s}).status, 0);
     QCOMPARE(site.asked().mid(askedBefore), QStringList{u"row3.example"_s});
     QStringList numbers;
-    for (const QByteArray &line : fileContents(output).split('\n')) {
-        if (!line.isEmpty())
-            numbers.append(QJsonDocument::fromJson(line).object().value(u"number"_s).toString());
-    }
+    for (const QJsonObject &record : jsonlRecords(output))
+        numbers.append(record.value(u"number"_s).toString());
     QCOMPARE(numbers, (QStringList{u"京ICP备1号"_s, u"京ICP备2号"_s, u"京ICP备3号"_s}));
 }
 
@@ -517,11 +522,8 @@ void TestLongRuns::recordCutInTheMiddleIsAskedAgain()
     QVERIFY2(QString::fromUtf8(resumed.err).contains(u"第 2 行是被截断的记录"_s),
              resumed.err.constData());
     QStringList domains;
-    for (const QByteArray &line : fileContents(output).split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        QVERIFY2(!record.isEmpty(), line.constData());
+    for (const QJsonObject &record : jsonlRecords(output)) {
+        QVERIFY2(!record.isEmpty(), fileContents(output).constData());
         domains.append(record.value(u"domain"_s).toString());
     }
     QCOMPARE(domains, (QStringList{u"row1.example"_s, u"row2.example"_s, u"row3.example"_s,
@@ -733,11 +735,7 @@ void TestLongRuns::secondInterruptKeepsTheAttempts()
     site.release();
     QCOMPARE(stopped.status, 3);
 
-    QList<QJsonObject> records;
-    for (const QByteArray &line : fileContents(output).split('\n')) {
-        if (!line.isEmpty())
-            records.append(QJsonDocument::fromJson(line).object());
-    }
+    const QList<QJsonObject> records = jsonlRecords(output);
     QCOMPARE(records.size(), 4);
     const auto verdictAndAttempts = [&](int row) {
         return std::pair(records[row].value(u"verdict"_s).toString(),

@@ -1,4 +1,5 @@
 #include "FuzzChecks.h"
+#include "RegistrySource.h"
 
 #include "domains/DomainListModel.h"
 #include "domains/ExportWriter.h"
@@ -222,22 +223,6 @@ QString verdictProblem(QStringView page, const QString &bei, const QString &zt)
 namespace {
 
 const QString kFuzzPath = u"/fuzz/input.conf"_s;
-
-Source registrySource()
-{
-    Source source;
-    source.name = u"registry-json"_s;
-    source.kind = Source::Kind::Json;
-    source.goodField = u"code"_s;
-    source.goodValue = u"200"_s;
-    source.records = u"params.list"_s;
-    source.domainField = u"domain"_s;
-    source.numberField = u"serviceLicence"_s;
-    source.holderField = u"unitName"_s;
-    source.holderKindField = u"natureName"_s;
-    source.approvedField = u"updateRecordTime"_s;
-    return source;
-}
 
 // Text that could break a line of an output, or not be written as UTF-8 at all.
 bool unwritable(QStringView text)

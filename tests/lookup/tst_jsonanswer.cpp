@@ -1,5 +1,6 @@
 // Reading the answers of json sources, and answerFrom's choice of reader, on real fetches.
 #include "LocalHttpServer.h"
+#include "RegistrySource.h"
 
 #include "lookup/JsonAnswer.h"
 #include "lookup/PageFetcher.h"
@@ -11,23 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The shape of the registry query service in dist/sources/registry-json.conf.
-Source registrySource()
-{
-    Source source;
-    source.name = u"registry-json"_s;
-    source.kind = Source::Kind::Json;
-    source.goodField = u"code"_s;
-    source.goodValue = u"200"_s;
-    source.records = u"params.list"_s;
-    source.domainField = u"domain"_s;
-    source.numberField = u"serviceLicence"_s;
-    source.holderField = u"unitName"_s;
-    source.holderKindField = u"natureName"_s;
-    source.approvedField = u"updateRecordTime"_s;
-    return source;
-}
 
 QByteArray answerWith(const QByteArray &records, const QByteArray &code = "200")
 {
@@ -316,19 +300,19 @@ void TestJsonAnswer::hugeAnswerEndsAsTooLarge()
     constexpr size_t kTotal = 100u * 1024 * 1024;
     LocalHttpServer server;
     server.server().Get("/huge", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content_provider(
-            kTotal, "application/json", [](size_t offset, size_t, httplib::DataSink &sink) {
-                static const std::string piece = [] {
-                    std::string text = R"({"code":200,"params":{"list":[)";
-                    text.resize(64 * 1024, ' ');
-                    return text;
-                }();
-                // After the opening, blanks: a list that never closes.
-                static const std::string blanks(piece.size(), ' ');
-                const std::string &from = offset == 0 ? piece : blanks;
-                const size_t size = std::min(from.size(), kTotal - offset);
-                return sink.write(from.data(), size) || true;
-            });
+        res.set_content_provider(kTotal, "application/json",
+                                 [](size_t offset, size_t, httplib::DataSink &sink) {
+                                     static const std::string piece = [] {
+                                         std::string text = R"({"code":200,"params":{"list":[)";
+                                         text.resize(64 * 1024, ' ');
+                                         return text;
+                                     }();
+                                     // After the opening, blanks: a list that never closes.
+                                     static const std::string blanks(piece.size(), ' ');
+                                     const std::string &from = offset == 0 ? piece : blanks;
+                                     const size_t size = std::min(from.size(), kTotal - offset);
+                                     return sink.write(from.data(), size) || true;
+                                 });
     });
     server.start();
     Source source = registrySource();

@@ -3,6 +3,7 @@
 #include "WhenReady.h"
 
 #include "LocalHttpServer.h"
+#include "RegistrySource.h"
 
 #include "domains/DomainListModel.h"
 #include "lookup/Source.h"
@@ -375,16 +376,8 @@ void TestBatchQuery::windowWithOnlyAJsonSource()
             "application/json");
     });
     registry.start();
-    Source source;
-    source.name = u"registry"_s;
+    Source source = registrySource();
     source.url = u"http://"_s + registry.host() + u"/query/web?search={domain}"_s;
-    source.kind = Source::Kind::Json;
-    source.goodField = u"code"_s;
-    source.goodValue = u"200"_s;
-    source.records = u"params.list"_s;
-    source.domainField = u"domain"_s;
-    source.numberField = u"serviceLicence"_s;
-    source.holderField = u"unitName"_s;
 
     Form1 form(AddressSet{}, {source});
     form.model()->appendRows({u"known.example"_s, u"other.example"_s});
